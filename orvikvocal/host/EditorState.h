@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+struct AEffect;
+
+namespace orvik {
+
+class VocalEngine;
+
+// Host notifications the editor sends through; see PluginInstance.
+using EditNotifier = void (*)(AEffect* effect, int32_t index);
+using AutomateNotifier = void (*)(AEffect* effect, int32_t index, float value);
+
+struct KnobLayout {
+    int32_t x = 0;       // centre, editor pixels
+    int32_t y = 0;
+    int32_t radius = 0;
+    int32_t index = 0;   // parameter index, equal to the entry's position
+    const char* name = nullptr;  // entry of knobNames
+};
+
+// The editor's part of a plug-in instance. Window handles are kept as void*
+// so that this record (and the logic working on it) stays free of Win32.
+struct EditorState {
+    void* window = nullptr;        // HWND of the open editor, null while closed
+    void* parentWindow = nullptr;  // HWND the host gave to effEditOpen
+    VocalEngine* engine = nullptr;
+    AEffect* effect = nullptr;
+    EditNotifier onBeginEdit = nullptr;
+    AutomateNotifier onAutomate = nullptr;
+    EditNotifier onEndEdit = nullptr;
+    int32_t width = 560;
+    int32_t height = 320;
+    int32_t dragIndex = -1;
+    int32_t lastMouseY = 0;
+    bool dragging = false;
+    KnobLayout knobs[8]{};
+};
+
+}  // namespace orvik
