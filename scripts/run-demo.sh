@@ -2,6 +2,8 @@
 # Builds the project and runs its demo.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# Cache hits across clones in other folders: ccache rewrites paths under the root to relative ones.
+export CCACHE_BASEDIR="$PWD"
 
 scripts/install-deps.sh
 cmake --preset linux
