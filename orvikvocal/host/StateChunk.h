@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "orvikvocal/engine/VocalEngine.h"
+
+namespace orvik {
+
+// The saved state: the eight knob values as little-endian float32, in
+// parameter order, 32 bytes, no header. The same chunk serves bank and program.
+
+// Writes kChunkSize bytes to out.
+void writeStateChunk(const VocalEngine& engine, unsigned char* out) noexcept;
+
+// Reads the first kChunkSize bytes of a chunk of `size` bytes into the knobs
+// (each clamped through setKnob); bytes beyond them are ignored. Returns false
+// and changes nothing for a null chunk or one shorter than kChunkSize.
+bool readStateChunk(VocalEngine& engine, const void* data, intptr_t size) noexcept;
+
+}  // namespace orvik
