@@ -1,11 +1,10 @@
-// Placeholder until the editor lands: no window anywhere.
+// Builds without Win32 have no editor window: the plug-in claims no editor and
+// these do nothing. The layout, input and painting rules still build and are tested.
 #include "EditorWindow.h"
 
 namespace orvik {
 
 bool editorSupported() noexcept { return false; }
-
-void layoutKnobs(EditorState&) noexcept {}
 
 bool openEditorWindow(EditorState&) noexcept { return false; }
 

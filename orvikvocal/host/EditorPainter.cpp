@@ -1,0 +1,152 @@
+#include "EditorPainter.h"
+
+#include <cmath>
+
+#include "orvikvocal/engine/VocalEngine.h"
+
+namespace orvik {
+
+namespace {
+
+// The plug-in computes in float32; sin and sqrt are taken in double on the
+// float32 argument and rounded back, so every build draws the same pixels.
+float sin32(float x) noexcept { return static_cast<float>(std::sin(static_cast<double>(x))); }
+float cos32(float x) noexcept { return static_cast<float>(std::cos(static_cast<double>(x))); }
+float sqrt32(float x) noexcept { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
+
+uint8_t channel(float value) noexcept {
+    const auto truncated = static_cast<int32_t>(value);  // callers keep value in 0..255+
+    return static_cast<uint8_t>(truncated > 255 ? 255 : truncated);
+}
+
+float drawableValue(float value) noexcept {
+    if (!(value > 0.0f)) return 0.0f;  // NaN draws as 0
+    return value < 1.0f ? value : 1.0f;
+}
+
+constexpr Rgb kBackground{18, 16, 22};
+constexpr Rgb kPanel{32, 28, 38};
+constexpr Rgb kPanelBorder{70, 58, 88};
+constexpr Rgb kInnerBorder{12, 10, 16};
+constexpr Rgb kHighlight{255, 255, 255};
+constexpr Rgb kHighlightInner{240, 235, 255};
+constexpr Rgb kTitleText{210, 200, 230};
+constexpr Rgb kHintText{130, 118, 150};
+constexpr Rgb kKnobBody{28, 24, 34};
+constexpr Rgb kKnobFace{40, 36, 50};
+constexpr Rgb kPointer{235, 225, 255};
+constexpr Rgb kCentreCap{200, 190, 220};
+constexpr Rgb kHomeMark{255, 220, 140};
+constexpr Rgb kLabelText{170, 160, 190};
+
+constexpr FontSpec kTitleFont{u"Segoe UI", 18, 600};
+constexpr FontSpec kHintFont{u"Segoe UI", 12, 400};
+constexpr FontSpec kLabelFont{u"Segoe UI", 11, 400};
+
+constexpr const char16_t* kTitle = u"ORVIK VOCAL";
+constexpr const char16_t* kHint = u"GOLD  \u00B7  double-click a knob to return home";
+
+constexpr float kHomeKnobValue = 0.5f;  // drawn for every knob while no engine is attached
+
+constexpr int32_t kHaloRings = 7;
+constexpr int32_t kHaloHalfWidth = 88;
+constexpr int32_t kHaloHeight = 176;
+
+PixelRect circle(int32_t x, int32_t y, int32_t radius) noexcept {
+    return {x - radius, y - radius, x + radius, y + radius};
+}
+
+void paintFrame(int32_t w, int32_t h, EditorCanvas& canvas) noexcept {
+    canvas.fillRect({0, 0, w, h}, kBackground);
+    canvas.fillRect({14, 12, w - 14, h - 12}, kPanel);
+    canvas.outlineRoundRect({14, 12, w - 14, h - 12}, 18, 18, 2, kPanelBorder);
+    canvas.outlineRoundRect({22, 20, w - 22, h - 100}, 14, 14, 1, kInnerBorder);
+}
+
+void paintEmblem(int32_t cx, EditorCanvas& canvas) noexcept {
+    for (int32_t k = 0; k < kHaloRings; ++k) {
+        const int32_t inset = 10 + 5 * k;
+        const int32_t n = 74 - 6 * k;
+        const Rgb colour{static_cast<uint8_t>(n), static_cast<uint8_t>(n - 20), static_cast<uint8_t>(n + 15)};
+        canvas.fillEllipse({cx - kHaloHalfWidth + inset, inset, cx + kHaloHalfWidth - inset, kHaloHeight - inset},
+                           colour);
+    }
+    for (int32_t dy = -kOrbRadius; dy <= kOrbRadius; ++dy) {
+        for (int32_t dx = -kOrbRadius; dx <= kOrbRadius; ++dx) {
+            Rgb colour{};
+            if (orbPixelColour(dx, dy, colour)) canvas.setPixel(cx + dx, kOrbCentreY + dy, colour);
+        }
+    }
+    canvas.fillEllipse({cx - 21, 65, cx - 7, 79}, kHighlight);
+    canvas.fillEllipse({cx - 15, 71, cx - 9, 77}, kHighlightInner);
+}
+
+void paintKnob(const KnobLayout& knob, float value, EditorCanvas& canvas) noexcept {
+    const int32_t x = knob.x;
+    const int32_t y = knob.y;
+    const int32_t r = knob.radius;
+    canvas.fillEllipse(circle(x, y, r + 3), knobRingColour(value));
+    canvas.fillEllipse(circle(x, y, r), kKnobBody);
+    canvas.fillEllipse(circle(x, y, r - 3), kKnobFace);
+    const PixelPoint end = knobPointerEnd(x, y, r, value);
+    canvas.line(x, y, end.x, end.y, 2, kPointer);
+    canvas.fillEllipse(circle(x, y, 3), kCentreCap);
+    canvas.fillEllipse(circle(x, y - (r + 5), 2), kHomeMark);
+
+    // Knob names are ASCII; each byte widens to one UTF-16 unit.
+    char16_t label[16] = {};
+    if (knob.name != nullptr) {
+        for (int32_t i = 0; i < 15 && knob.name[i] != '\0'; ++i)
+            label[i] = static_cast<char16_t>(static_cast<unsigned char>(knob.name[i]));
+    }
+    canvas.text(label, {x - 28, y + r + 4, x + 28, y + r + 22}, kLabelFont, kLabelText);
+}
+
+}  // namespace
+
+Rgb knobRingColour(float value) noexcept {
+    const float v = drawableValue(value);
+    return {channel(80.0f + 100.0f * v), channel(60.0f + 80.0f * v), channel(120.0f + 135.0f * v)};
+}
+
+PixelPoint knobPointerEnd(int32_t x, int32_t y, int32_t radius, float value) noexcept {
+    constexpr float kPi = 3.14159265f;
+    const float v = drawableValue(value);
+    // 0 points straight up, positive angles turn clockwise (screen y grows downward).
+    const float angle = (280.0f * v - 140.0f) * kPi / 180.0f;
+    const auto length = static_cast<float>(radius - 7);
+    return {x + static_cast<int32_t>(sin32(angle) * length), y - static_cast<int32_t>(cos32(angle) * length)};
+}
+
+bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept {
+    if (dx * dx + dy * dy > kOrbRadius * kOrbRadius) return false;
+    const float u = static_cast<float>(dx) / static_cast<float>(kOrbRadius);
+    const float v = static_cast<float>(dy) / static_cast<float>(kOrbRadius);
+    // Light from the upper left, brightest towards the middle.
+    const float f = 0.55f - 0.55f * (0.4f * u + 0.7f * v) + 0.35f * (1.0f - sqrt32(u * u + v * v));
+    // Outside 0..1 the base colour stays at its end, (200, 190, 210) or (255, 240, 255).
+    const float shade = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+    const float r0 = 200.0f + 55.0f * shade;
+    const float g0 = 190.0f + 50.0f * shade;
+    const float b0 = 210.0f + 45.0f * shade;
+    // A faint diagonal shimmer shifting between red-blue and green.
+    const float s = 0.5f * sin32(3.0f * u + 2.0f * v) + 0.5f;
+    colour = {channel(r0 + 15.0f * s), channel(g0 + 20.0f * (1.0f - s)), channel(b0 + 25.0f * s)};
+    return true;
+}
+
+void paintEditor(const EditorState& state, EditorCanvas& canvas) noexcept {
+    const int32_t w = state.width;
+    const int32_t h = state.height;
+    const int32_t cx = w / 2;
+    paintFrame(w, h, canvas);
+    paintEmblem(cx, canvas);
+    canvas.text(kTitle, {0, 148, w, 172}, kTitleFont, kTitleText);
+    canvas.text(kHint, {0, 170, w, 190}, kHintFont, kHintText);
+    for (int32_t k = 0; k < kNumKnobs; ++k) {
+        const float value = state.engine != nullptr ? state.engine->knob(k) : kHomeKnobValue;
+        paintKnob(state.knobs[k], value, canvas);
+    }
+}
+
+}  // namespace orvik

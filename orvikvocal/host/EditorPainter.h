@@ -1,0 +1,75 @@
+#pragma once
+
+// What the editor draws, free of Win32: paintEditor walks the picture in
+// drawing order and hands each shape to a canvas. The window draws through a
+// GDI canvas into its off-screen bitmap; tests record the shapes.
+
+#include <cstdint>
+
+#include "EditorState.h"
+
+namespace orvik {
+
+struct Rgb {
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+    friend bool operator==(Rgb a, Rgb b) noexcept { return a.r == b.r && a.g == b.g && a.b == b.b; }
+    friend bool operator!=(Rgb a, Rgb b) noexcept { return !(a == b); }
+};
+
+// GDI's bounding-box convention: right and bottom excluded.
+struct PixelRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+
+struct FontSpec {
+    const char16_t* face;
+    int32_t height;  // cell height in pixels
+    int32_t weight;  // 400 regular, 700 bold
+};
+
+class EditorCanvas {
+public:
+    // Solid fill, no outline.
+    virtual void fillRect(const PixelRect& box, Rgb colour) noexcept = 0;
+    // Outline only (hollow brush), corners rounded by an ellipse of the given size.
+    virtual void outlineRoundRect(const PixelRect& box, int32_t cornerWidth, int32_t cornerHeight,
+                                  int32_t penWidth, Rgb colour) noexcept = 0;
+    // Filled ellipse with a 1-pixel outline of the same colour.
+    virtual void fillEllipse(const PixelRect& box, Rgb colour) noexcept = 0;
+    virtual void setPixel(int32_t x, int32_t y, Rgb colour) noexcept = 0;
+    virtual void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t penWidth, Rgb colour) noexcept = 0;
+    // One line of text, transparent background, centred horizontally and
+    // top-aligned in the box. `text` is zero-terminated UTF-16.
+    virtual void text(const char16_t* text, const PixelRect& box, const FontSpec& font, Rgb colour) noexcept = 0;
+
+protected:
+    ~EditorCanvas() = default;
+};
+
+struct PixelPoint {
+    int32_t x;
+    int32_t y;
+};
+
+// The value ring's colour for a knob value; values outside 0..1 take the end colours.
+Rgb knobRingColour(float value) noexcept;
+
+// Where the pointer of a knob at (x, y) with the given radius ends: straight up
+// at 0.5, swept 140 degrees either side at 0 and 1.
+PixelPoint knobPointerEnd(int32_t x, int32_t y, int32_t radius, float value) noexcept;
+
+constexpr int32_t kOrbRadius = 48;
+constexpr int32_t kOrbCentreY = 88;
+
+// Colour of the orb pixel at offset (dx, dy) from its centre; false outside the disc.
+bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept;
+
+// Draws the whole editor picture, in order, for the current knob values.
+void paintEditor(const EditorState& state, EditorCanvas& canvas) noexcept;
+
+}  // namespace orvik

@@ -1,0 +1,148 @@
+// The editor's Win32 skin: window class, window procedure, capture and
+// invalidation. The rules themselves live in EditorInput and EditorPainter.
+//
+// Everything here runs on the host's user-interface thread, which also makes
+// the dispatcher calls that open and close the window.
+#include <windows.h>
+
+#include <atomic>
+
+#include "EditorGdiCanvas.h"
+#include "EditorInput.h"
+#include "EditorWindow.h"
+
+namespace orvik {
+
+namespace {
+
+constexpr wchar_t kEditorClassName[] = L"OrvikVocalEditor";
+constexpr wchar_t kEditorTitle[] = L"Orvik Vocal";
+
+// Editor windows of this module that exist, counted from WM_NCCREATE to
+// WM_NCDESTROY. The class is unregistered whenever this falls to zero at an
+// editor close, so its window procedure never outlives the module.
+std::atomic<int32_t> liveEditorWindows{0};
+
+// The class and the windows belong to this DLL, not to the host executable:
+// a class registered under the host's handle would keep pointing at our window
+// procedure after the host unloads us.
+HINSTANCE pluginModule() noexcept {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&pluginModule), &module);
+    return module;
+}
+
+void unregisterClassIfUnused(HINSTANCE module) noexcept {
+    if (liveEditorWindows.load() == 0) UnregisterClassW(kEditorClassName, module);  // fails harmlessly if absent
+}
+
+class Win32WindowActions final : public EditorWindowActions {
+public:
+    explicit Win32WindowActions(HWND window) noexcept : window(window) {}
+    void captureMouse() noexcept override { SetCapture(window); }
+    void releaseMouse() noexcept override {
+        if (GetCapture() == window) ReleaseCapture();
+    }
+    void repaint() noexcept override { InvalidateRect(window, nullptr, FALSE); }
+
+private:
+    HWND window;
+};
+
+EditorState* editorStateOf(HWND window) noexcept {
+    return reinterpret_cast<EditorState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        liveEditorWindows.fetch_add(1);
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        liveEditorWindows.fetch_sub(1);
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    EditorState* state = editorStateOf(window);
+    if (state == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+
+    Win32WindowActions actions(window);
+    switch (message) {
+        case WM_DESTROY:
+            // Also reached when the host destroys its parent window first;
+            // a drag cut short still gets its end-edit.
+            editorDragInterrupted(*state);
+            if (state->window == window) state->window = nullptr;
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paintInfo;
+            HDC dc = BeginPaint(window, &paintInfo);
+            if (dc != nullptr) paintEditorWindow(dc, *state);
+            EndPaint(window, &paintInfo);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;  // paint covers every pixel; erasing first would flicker
+        case WM_LBUTTONDOWN:
+            editorMouseDown(*state, actions, mousePointFromLParam(lParam));
+            return 0;
+        case WM_MOUSEMOVE:
+            editorMouseMove(*state, actions, mousePointFromLParam(lParam));
+            return 0;
+        case WM_LBUTTONUP:
+            editorMouseUp(*state, actions);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            editorDoubleClick(*state, actions, mousePointFromLParam(lParam));
+            return 0;
+        case WM_CAPTURECHANGED:
+            // Another window took the mouse (task switch, host dialog): the
+            // release will never reach us, so the drag ends here.
+            if (reinterpret_cast<HWND>(lParam) != window) editorDragInterrupted(*state);
+            return 0;
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+bool editorSupported() noexcept { return true; }
+
+bool openEditorWindow(EditorState& state) noexcept {
+    HINSTANCE module = pluginModule();
+    // A registration left behind by an earlier load of this DLL at the same
+    // address would carry a stale window procedure; start from a fresh one.
+    unregisterClassIfUnused(module);
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = editorWindowProc;
+    windowClass.hInstance = module;
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND));
+    windowClass.lpszClassName = kEditorClassName;
+    RegisterClassExW(&windowClass);  // fails when another editor registered it already
+
+    HWND window = CreateWindowExW(0, kEditorClassName, kEditorTitle, WS_CHILD | WS_VISIBLE, 0, 0, state.width,
+                                  state.height, static_cast<HWND>(state.parentWindow), nullptr, module, &state);
+    state.window = window;
+    if (window == nullptr) unregisterClassIfUnused(module);
+    return window != nullptr;
+}
+
+void closeEditorWindow(EditorState& state) noexcept {
+    if (state.window != nullptr) DestroyWindow(static_cast<HWND>(state.window));  // WM_DESTROY clears it
+    state.window = nullptr;
+    unregisterClassIfUnused(pluginModule());
+}
+
+void invalidateEditorWindow(EditorState& state) noexcept {
+    if (state.window != nullptr) InvalidateRect(static_cast<HWND>(state.window), nullptr, FALSE);
+}
+
+}  // namespace orvik
