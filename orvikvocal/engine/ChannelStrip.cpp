@@ -2,36 +2,11 @@
 #include <cmath>
 
 #include "orvikvocal/engine/Float32Math.h"
+#include "orvikvocal/engine/StripSteps.h"
 #include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
 namespace {
-
-inline float runSection(BiquadSection& s, float u) noexcept
-{
-    const float y = s.b0 * u + s.z1;
-    s.z1 = (s.b1 * u - s.a1 * y) + s.z2;
-    s.z2 = s.b2 * u - s.a2 * y;
-    return y;
-}
-
-inline float levelDb(float v) noexcept
-{
-    const float magnitude = std::fabs(v);
-    return magnitude > 0.00000001f ? 20.0f * f32::log10(magnitude) : -120.0f;
-}
-
-// Moves the envelope towards the sample's level and returns the gain; the caller applies it.
-inline float runStage(CompressorStage& c, float v) noexcept
-{
-    const float level = levelDb(v);
-    const float coeff = level > c.envelopeDb ? c.attackCoeff : c.releaseCoeff;
-    c.envelopeDb = c.envelopeDb + (level - c.envelopeDb) * coeff;
-    const float over = c.envelopeDb - c.thresholdDb;
-    if (over > 0.0f)
-        return f32::pow(10.0f, ((-over) * (1.0f - 1.0f / c.ratio)) / 20.0f);
-    return 1.0f;
-}
 
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kRightPhaseOffset = 1.7f;  // radians
