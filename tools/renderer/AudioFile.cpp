@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "DemoVocal.h"
 #include "NumberText.h"
@@ -208,98 +209,89 @@ int chooseOutputFormat(const std::string& outputPath, int inputFormat, SampleEnc
 }
 
 // ---------------------------------------------------------------------------------------------
-// Writer
+// Writing
 
-namespace {
-
-// A new, empty file beside `path`, readable as the user's umask allows.
-std::string createTemporaryBeside(const std::string& path, int& descriptor) {
-    std::string pattern = path + ".partial-XXXXXX";
-    descriptor = ::mkstemp(pattern.data());
-    if (descriptor < 0)
-        throw RenderError(ExitCode::outputFile, "cannot write '" + path + "': " + systemError());
+PendingFile::PendingFile(std::string path) : path_(std::move(path)) {
+    temporaryPath_ = path_ + ".partial-XXXXXX";
+    descriptor_ = ::mkstemp(temporaryPath_.data());
+    if (descriptor_ < 0) {
+        temporaryPath_.clear();
+        throw RenderError(ExitCode::outputFile, "cannot write '" + path_ + "': " + systemError());
+    }
+    // mkstemp makes the file private; give it the permissions a newly created file would get.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(descriptor, 0666 & ~mask);
-    return pattern;
+    ::fchmod(descriptor_, 0666 & ~mask);
 }
 
-void commitTemporary(const std::string& temporaryPath, const std::string& path) {
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
-        const std::string reason = systemError();
-        std::remove(temporaryPath.c_str());
-        throw RenderError(ExitCode::outputFile, "cannot write '" + path + "': " + reason);
+PendingFile::~PendingFile() {
+    if (committed_) return;
+    if (descriptor_ >= 0) ::close(descriptor_);
+    if (!temporaryPath_.empty()) std::remove(temporaryPath_.c_str());
+}
+
+void PendingFile::fail(const std::string& reason) {
+    throw RenderError(ExitCode::outputFile, "cannot write '" + path_ + "': " + reason);
+}
+
+void PendingFile::write(const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(descriptor_, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) fail(systemError());
+        bytes += n;
+        size -= static_cast<size_t>(n);
     }
 }
 
-}  // namespace
+void PendingFile::close() {
+    if (descriptor_ < 0) return;
+    const int result = ::close(descriptor_);
+    descriptor_ = -1;
+    if (result != 0) fail(systemError());
+}
 
-AudioFileWriter::AudioFileWriter(const std::string& path, int sndfileFormat, int sampleRate,
-                                 int channels)
-    : path_(path) {
-    int descriptor = -1;
-    temporaryPath_ = createTemporaryBeside(path, descriptor);
+void PendingFile::commit() {
+    close();
+    if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) fail(systemError());
+    committed_ = true;
+}
+
+AudioFileWriter::AudioFileWriter(const std::string& path, int sndfileFormat, int sampleRate, int channels)
+    : file_(path) {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = sndfileFormat;
-    file_ = sf_open_fd(descriptor, SFM_WRITE, &info, SF_TRUE);
-    if (file_ == nullptr) {
-        const std::string reason = sf_strerror(nullptr);
-        ::close(descriptor);
-        discard();
-        throw RenderError(ExitCode::outputFile, "cannot write '" + path + "': " + reason);
-    }
+    sound_ = sf_open_fd(file_.descriptor(), SFM_WRITE, &info, SF_FALSE);
+    if (sound_ == nullptr)
+        throw RenderError(ExitCode::outputFile, "cannot write '" + path + "': " + sf_strerror(nullptr));
     // Out-of-range samples become full scale in integer files instead of wrapping around.
-    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 }
 
 AudioFileWriter::~AudioFileWriter() {
-    if (!committed_) discard();
+    if (sound_ != nullptr) sf_close(sound_);
 }
 
 void AudioFileWriter::write(const float* interleaved, int64_t frames) {
-    if (sf_writef_float(file_, interleaved, frames) != frames)
-        throw RenderError(ExitCode::outputFile, "writing '" + path_ + "' failed: " + sf_strerror(file_));
+    if (sf_writef_float(sound_, interleaved, frames) != frames)
+        throw RenderError(ExitCode::outputFile, "writing '" + file_.path() + "' failed: " + sf_strerror(sound_));
+}
+
+void AudioFileWriter::finish() {
+    if (sound_ == nullptr) return;
+    const int result = sf_close(sound_);
+    sound_ = nullptr;
+    if (result != 0)
+        throw RenderError(ExitCode::outputFile, "writing '" + file_.path() + "' failed: " + sf_error_number(result));
+    file_.close();
 }
 
 void AudioFileWriter::commit() {
-    const int closeResult = sf_close(file_);
-    file_ = nullptr;
-    if (closeResult != 0)
-        throw RenderError(ExitCode::outputFile, "writing '" + path_ + "' failed: " + sf_error_number(closeResult));
-    commitTemporary(temporaryPath_, path_);
-    committed_ = true;
-}
-
-void AudioFileWriter::discard() noexcept {
-    if (file_ != nullptr) sf_close(file_);
-    file_ = nullptr;
-    if (!temporaryPath_.empty()) std::remove(temporaryPath_.c_str());
-}
-
-void writeFileAtomically(const std::string& path, const void* data, size_t size) {
-    int descriptor = -1;
-    const std::string temporaryPath = createTemporaryBeside(path, descriptor);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(descriptor, bytes + written, size - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string reason = systemError();
-            ::close(descriptor);
-            std::remove(temporaryPath.c_str());
-            throw RenderError(ExitCode::outputFile, "cannot write '" + path + "': " + reason);
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::close(descriptor) != 0) {
-        const std::string reason = systemError();
-        std::remove(temporaryPath.c_str());
-        throw RenderError(ExitCode::outputFile, "cannot write '" + path + "': " + reason);
-    }
-    commitTemporary(temporaryPath, path);
+    finish();
+    file_.commit();
 }
 
 }  // namespace render

@@ -54,28 +54,48 @@ private:
 // for an encoding that the container cannot hold.
 int chooseOutputFormat(const std::string& outputPath, int inputFormat, SampleEncoding encoding);
 
-class AudioFileWriter {
+// A file that appears at its path only when committed: until then the bytes go to a temporary
+// file beside it, which is removed if the object is destroyed uncommitted.
+class PendingFile {
 public:
     // Throws RenderError(ExitCode::outputFile) when the temporary file cannot be created.
+    explicit PendingFile(std::string path);
+    ~PendingFile();
+
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    int descriptor() const { return descriptor_; }
+
+    void write(const void* data, size_t size);
+    void close();    // flushes; a failure to store the bytes is reported here
+    void commit();   // closes if needed and renames the file into place
+
+private:
+    [[noreturn]] void fail(const std::string& reason);
+
+    std::string path_;
+    std::string temporaryPath_;
+    int descriptor_ = -1;
+    bool committed_ = false;
+};
+
+class AudioFileWriter {
+public:
     AudioFileWriter(const std::string& path, int sndfileFormat, int sampleRate, int channels);
-    ~AudioFileWriter();   // removes the temporary file unless committed
+    ~AudioFileWriter();
 
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
     void write(const float* interleaved, int64_t frames);
-    void commit();
+    void finish();   // completes the file's headers; the file is still not at its path
+    void commit();   // finishes if needed and moves the file into place
 
 private:
-    void discard() noexcept;
-
-    std::string path_;
-    std::string temporaryPath_;
-    SNDFILE* file_ = nullptr;
-    bool committed_ = false;
+    PendingFile file_;
+    SNDFILE* sound_ = nullptr;
 };
-
-// Writes bytes to `path` through a temporary file, as the audio writer does.
-void writeFileAtomically(const std::string& path, const void* data, size_t size);
 
 }  // namespace render

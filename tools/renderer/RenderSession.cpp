@@ -61,19 +61,17 @@ std::string formatSeconds(double seconds) {
 
 }  // namespace
 
-RenderSummary renderFile(HostedPlugin& plugin, AudioFileReader& reader, const std::string& outputPath,
-                         const RenderOptions& options, const std::atomic<bool>& stopRequested) {
+RenderSummary renderFile(HostedPlugin& plugin, AudioFileReader& reader, AudioFileWriter& writer,
+                         int outputChannels, const RenderOptions& options,
+                         const std::atomic<bool>& stopRequested) {
     const auto started = std::chrono::steady_clock::now();
     RenderSummary summary;
     summary.input = reader.format();
     const int inputChannels = summary.input.channels;
     const int sampleRate = summary.input.sampleRate;
-    const int outputChannels = plugin.outputChannelsFor(inputChannels);
     const int64_t tailFrames = std::llround(options.tailSeconds * sampleRate);
 
-    summary.output = {sampleRate, outputChannels,
-                      chooseOutputFormat(outputPath, summary.input.sndfileFormat, options.encoding), 0};
-    AudioFileWriter writer(outputPath, summary.output.sndfileFormat, sampleRate, outputChannels);
+    summary.output = {sampleRate, outputChannels, 0, 0};
 
     const int blockSize = options.blockSize;
     BlockBuffers buffers(inputChannels, outputChannels, blockSize);
@@ -126,7 +124,6 @@ RenderSummary renderFile(HostedPlugin& plugin, AudioFileReader& reader, const st
         if (inputEnded && tailLeft == 0) break;
     }
     progress.finish();
-    writer.commit();
 
     summary.output.frames = framesDone;
     summary.seconds = static_cast<double>(framesDone) / sampleRate;

@@ -25,11 +25,12 @@ struct RenderSummary {
     int64_t replacedOutputSamples = 0;   // NaN or infinite samples from the plug-in, written as 0
 };
 
-// Renders `reader` through `plugin` into `outputPath`. The output file appears only when the
-// whole render succeeded. `stopRequested` is polled between blocks; when set, the render
-// stops with RenderError(ExitCode::interrupted).
-RenderSummary renderFile(HostedPlugin& plugin, AudioFileReader& reader, const std::string& outputPath,
-                         const RenderOptions& options, const std::atomic<bool>& stopRequested);
+// Renders `reader` through `plugin` into `writer`, which must have been opened with
+// `outputChannels` channels; committing the file is left to the caller. `stopRequested` is
+// polled between blocks; when set, the render stops with RenderError(ExitCode::interrupted).
+RenderSummary renderFile(HostedPlugin& plugin, AudioFileReader& reader, AudioFileWriter& writer,
+                         int outputChannels, const RenderOptions& options,
+                         const std::atomic<bool>& stopRequested);
 
 void printSummary(const RenderSummary& summary, const std::string& inputName, const std::string& outputPath,
                   std::FILE* out);

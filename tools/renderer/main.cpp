@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "AudioFile.h"
 #include "CommandLine.h"
@@ -48,15 +49,32 @@ int run(int argc, char** argv) {
         return 0;
     }
 
+    // Output and state file appear together, and only when everything has succeeded.
+    std::optional<PendingFile> stateFile;
+    if (options.saveStatePath) stateFile.emplace(*options.saveStatePath);
+    std::unique_ptr<AudioFileWriter> writer;
+    RenderSummary summary;
     if (options.outputPath) {
-        const RenderSummary summary = renderFile(*plugin, *reader, *options.outputPath, options, stopRequested);
-        if (!options.quiet) printSummary(summary, reader->name(), *options.outputPath, stdout);
+        const int outputChannels = plugin->outputChannelsFor(reader->format().channels);
+        const int format = chooseOutputFormat(*options.outputPath, reader->format().sndfileFormat, options.encoding);
+        writer = std::make_unique<AudioFileWriter>(*options.outputPath, format, reader->format().sampleRate,
+                                                   outputChannels);
+        summary = renderFile(*plugin, *reader, *writer, outputChannels, options, stopRequested);
+        summary.output.sndfileFormat = format;
+        writer->finish();
     }
-    // Written last, so that a failed render leaves no new files at all.
-    if (options.saveStatePath) {
-        const std::vector<unsigned char> state = plugin->saveState();
-        writeFileAtomically(*options.saveStatePath, state.data(), state.size());
-        if (!options.quiet) std::printf("state   %s (%zu bytes)\n", options.saveStatePath->c_str(), state.size());
+    std::vector<unsigned char> state;
+    if (stateFile) {
+        state = plugin->saveState();
+        stateFile->write(state.data(), state.size());
+        stateFile->close();
+    }
+    if (writer) writer->commit();
+    if (stateFile) stateFile->commit();
+
+    if (!options.quiet) {
+        if (writer) printSummary(summary, reader->name(), *options.outputPath, stdout);
+        if (stateFile) std::printf("state   %s (%zu bytes)\n", options.saveStatePath->c_str(), state.size());
     }
     return 0;
 }
