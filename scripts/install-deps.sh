@@ -15,8 +15,8 @@ packages=(
   # Windows cross-build and its test bed
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb fonts-liberation dpkg-dev
-  # audio files for the renderer and the demo
-  libsndfile1-dev sox espeak-ng
+  # audio files for the renderer and the demo, and playing the demo renders
+  libsndfile1-dev sox espeak-ng libsox-fmt-alsa
 )
 
 missing=()
