@@ -76,7 +76,9 @@ intptr_t editOpen(PluginInstance& instance, void* parentWindow) noexcept {
 }
 
 void editClose(PluginInstance& instance) noexcept {
-    if (instance.editor.window != nullptr) closeEditorWindow(instance.editor);
+    // Also when the window is already gone (the host destroyed its parent):
+    // closing is what lets the editor drop its window class.
+    closeEditorWindow(instance.editor);
     instance.editor.window = nullptr;
     instance.editorOpen = false;
 }

@@ -49,7 +49,7 @@ PluginInstance* createPluginInstance(audioMasterCallback hostCallback) noexcept 
 
 void destroyPluginInstance(PluginInstance* instance) noexcept {
     if (instance == nullptr) return;
-    if (instance->editor.window != nullptr) closeEditorWindow(instance->editor);
+    closeEditorWindow(instance->editor);  // also drops the editor's window class
     instance->editorOpen = false;
     // A host that still holds the record after effClose must not find an instance in it.
     instance->effect.object = nullptr;
