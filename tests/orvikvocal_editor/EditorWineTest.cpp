@@ -1,0 +1,470 @@
+// Drives the real editor inside OrvikVocal.dll the way a VST 2.4 host does:
+// load the module, open the editor in a host window, send it window messages,
+// read its pixels back, close and unload. Runs under Wine with its own Xvfb.
+//
+// Usage: orvikvocal_editor_wine_tests.exe [gtest flags] PATH\OrvikVocal.dll [OUTPUT_DIR]
+// With OUTPUT_DIR the painted editor is also written there as editor.png.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "PngWriter.h"
+#include "orvikvocal/host/Vst2Interface.h"
+
+namespace {
+
+std::string modulePath;
+std::string outputDir;
+
+constexpr int32_t kWidth = 560;
+constexpr int32_t kHeight = 320;
+constexpr wchar_t kEditorClass[] = L"OrvikVocalEditor";
+
+constexpr int32_t kAudioMasterAutomate = 0;
+constexpr int32_t kAudioMasterBeginEdit = 43;
+constexpr int32_t kAudioMasterEndEdit = 44;
+
+struct HostCall {
+    int32_t opcode;
+    int32_t index;
+    float value;
+    bool operator==(const HostCall& other) const {
+        return opcode == other.opcode && index == other.index && value == other.value;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const HostCall& call) {
+    return out << "{opcode " << call.opcode << ", index " << call.index << ", value " << call.value << '}';
+}
+
+// The gesture notifications the plug-in sent, in order; other host calls are not kept.
+std::vector<HostCall> hostCalls;
+
+intptr_t VST2_CALL hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
+    if (opcode == kAudioMasterAutomate || opcode == kAudioMasterBeginEdit || opcode == kAudioMasterEndEdit)
+        hostCalls.push_back({opcode, index, opt});
+    return opcode == 1 ? 2400 : 0;  // audioMasterVersion
+}
+
+LPARAM point(int32_t x, int32_t y) {
+    return static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
+                               static_cast<uint16_t>(x));
+}
+
+// The host's frame: a borderless top-level window whose client area is the
+// editor's size, in the screen corner away from Xvfb's pointer.
+HWND createHostWindow() {
+    static const ATOM hostClass = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"EditorTestHostFrame";
+        return RegisterClassExW(&windowClass);
+    }();
+    if (hostClass == 0) return nullptr;
+    return CreateWindowExW(0, L"EditorTestHostFrame", L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kWidth,
+                           kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
+void pumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+    return out << "RGB(" << c.r << ", " << c.g << ", " << c.b << ')';
+}
+
+// The window's pixels as the screen shows them, read back with BitBlt.
+class WindowPixels {
+public:
+    explicit WindowPixels(HWND window) : pixels(static_cast<size_t>(kWidth) * kHeight) {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        HDC windowDc = GetDC(window);
+        HDC memoryDc = CreateCompatibleDC(windowDc);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = kWidth;
+        info.bmiHeader.biHeight = -kHeight;  // top-down
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP section = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ previous = SelectObject(memoryDc, section);
+        BitBlt(memoryDc, 0, 0, kWidth, kHeight, windowDc, 0, 0, SRCCOPY);
+        GdiFlush();
+        if (bits != nullptr) std::memcpy(pixels.data(), bits, pixels.size() * sizeof(uint32_t));
+        SelectObject(memoryDc, previous);
+        DeleteObject(section);
+        DeleteDC(memoryDc);
+        ReleaseDC(window, windowDc);
+    }
+
+    Rgb at(int32_t x, int32_t y) const {
+        const uint32_t p = pixels[static_cast<size_t>(y) * kWidth + x];  // 0x00RRGGBB
+        return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+    }
+
+    bool savePng(const std::string& path) const {
+        std::vector<uint8_t> rgb;
+        rgb.reserve(pixels.size() * 3);
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const Rgb c = at(x, y);
+                rgb.insert(rgb.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
+            }
+        }
+        return orvik::testing::writeRgbPng(path, kWidth, kHeight, rgb);
+    }
+
+private:
+    std::vector<uint32_t> pixels;
+};
+
+// One loaded module and one plug-in instance in it.
+class LoadedPlugin {
+public:
+    LoadedPlugin() {
+        module = LoadLibraryA(modulePath.c_str());
+        if (module == nullptr) return;
+        entry = reinterpret_cast<Entry>(reinterpret_cast<void*>(GetProcAddress(module, "VSTPluginMain")));
+        effect = openInstance();
+    }
+
+    // A further, opened instance from the same module; the caller closes it.
+    AEffect* openInstance() {
+        AEffect* instance = entry != nullptr ? entry(hostCallback) : nullptr;
+        if (instance != nullptr) instance->dispatcher(instance, effOpen, 0, 0, nullptr, 0.0f);
+        return instance;
+    }
+    ~LoadedPlugin() {
+        close();
+        if (module != nullptr) FreeLibrary(module);
+    }
+    LoadedPlugin(const LoadedPlugin&) = delete;
+    LoadedPlugin& operator=(const LoadedPlugin&) = delete;
+
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+    void close() {
+        if (effect != nullptr) dispatch(effClose);
+        effect = nullptr;
+    }
+    void set(int32_t index, float value) { effect->setParameter(effect, index, value); }
+    float get(int32_t index) { return effect->getParameter(effect, index); }
+
+    using Entry = AEffect*(VST2_CALL*)(audioMasterCallback);
+    HMODULE module = nullptr;
+    Entry entry = nullptr;
+    AEffect* effect = nullptr;
+};
+
+HWND findEditor(HWND hostWindow) { return FindWindowExW(hostWindow, nullptr, kEditorClass, nullptr); }
+
+bool classRegistered(HMODULE module) {
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    return GetClassInfoExW(module, kEditorClass, &info) != 0;
+}
+
+// A loaded plug-in with its editor open in a host window.
+class EditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(plugin.effect, nullptr) << "cannot load " << modulePath;
+        hostWindow = createHostWindow();
+        ASSERT_NE(hostWindow, nullptr);
+        ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, hostWindow), 1);
+        editor = findEditor(hostWindow);
+        ASSERT_NE(editor, nullptr);
+        pumpMessages();
+        hostCalls.clear();
+    }
+    void TearDown() override {
+        plugin.dispatch(effEditClose);
+        if (hostWindow != nullptr) DestroyWindow(hostWindow);
+    }
+
+    void send(UINT message, int32_t x, int32_t y) {
+        SendMessageW(editor, message, message == WM_MOUSEMOVE ? 0 : MK_LBUTTON, point(x, y));
+    }
+
+    LoadedPlugin plugin;
+    HWND hostWindow = nullptr;
+    HWND editor = nullptr;
+};
+
+TEST_F(EditorWindow, IsAVisibleChildOfTheHostWindowInTheModulesOwnClass) {
+    EXPECT_EQ(GetParent(editor), hostWindow);
+    const LONG_PTR style = GetWindowLongPtrW(editor, GWL_STYLE);
+    EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE), WS_CHILD | WS_VISIBLE);
+    EXPECT_EQ(GetWindowLongPtrW(editor, GWL_EXSTYLE) & ~WS_EX_NOPARENTNOTIFY, 0);
+    wchar_t title[32] = {};
+    GetWindowTextW(editor, title, 32);
+    EXPECT_STREQ(title, L"Orvik Vocal");
+    RECT client{};
+    GetClientRect(editor, &client);
+    EXPECT_EQ(client.right - client.left, kWidth);
+    EXPECT_EQ(client.bottom - client.top, kHeight);
+    RECT placed{};
+    GetWindowRect(editor, &placed);
+    EXPECT_EQ(placed.left, 0);
+    EXPECT_EQ(placed.top, 0);
+
+    // Registered under the plug-in's module, not the host's.
+    EXPECT_EQ(reinterpret_cast<HMODULE>(GetClassLongPtrW(editor, GCLP_HMODULE)), plugin.module);
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetClassInfoExW(plugin.module, kEditorClass, &info));
+    EXPECT_EQ(info.style, static_cast<UINT>(CS_DBLCLKS));
+    EXPECT_EQ(info.cbClsExtra, 0);
+    EXPECT_EQ(info.cbWndExtra, 0);
+    EXPECT_EQ(info.hbrBackground, nullptr);
+    EXPECT_EQ(info.hIcon, nullptr);
+    EXPECT_EQ(info.hCursor, LoadCursorW(nullptr, IDC_HAND));
+    EXPECT_FALSE(classRegistered(GetModuleHandleW(nullptr)));
+
+    // Idle repaints without erasing: nothing is invalid afterwards.
+    EXPECT_EQ(plugin.dispatch(effEditIdle), 0);
+    UpdateWindow(editor);
+    EXPECT_FALSE(GetUpdateRect(editor, nullptr, FALSE));
+}
+
+TEST_F(EditorWindow, DragMovesTheKnobAndTellsTheHost) {
+    send(WM_LBUTTONDOWN, 188, 242);
+    EXPECT_EQ(GetCapture(), editor);
+    EXPECT_EQ(plugin.get(2), 0.5f);
+    send(WM_MOUSEMOVE, 188, 232);
+    send(WM_MOUSEMOVE, 188, 222);
+    EXPECT_NEAR(plugin.get(2), 0.6f, 1e-6f);
+    send(WM_MOUSEMOVE, 188, 522);  // far below the window: the capture keeps the drag going
+    EXPECT_EQ(plugin.get(2), 0.0f);
+    send(WM_LBUTTONUP, 188, 522);
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    ASSERT_EQ(hostCalls.size(), 5u);
+    EXPECT_EQ(hostCalls[0], (HostCall{kAudioMasterBeginEdit, 2, 0.0f}));
+    EXPECT_EQ(hostCalls[1].opcode, kAudioMasterAutomate);
+    EXPECT_EQ(hostCalls[1].index, 2);
+    EXPECT_NEAR(hostCalls[1].value, 0.55f, 1e-6f);
+    EXPECT_EQ(hostCalls[2].opcode, kAudioMasterAutomate);
+    EXPECT_NEAR(hostCalls[2].value, 0.6f, 1e-6f);
+    EXPECT_EQ(hostCalls[3], (HostCall{kAudioMasterAutomate, 2, 0.0f}));
+    EXPECT_EQ(hostCalls[4], (HostCall{kAudioMasterEndEdit, 2, 0.0f}));
+
+    // The saved state holds what the drag left.
+    float* chunk = nullptr;
+    ASSERT_EQ(plugin.dispatch(effGetChunk, 0, 0, &chunk), 32);
+    EXPECT_EQ(chunk[2], 0.0f);
+}
+
+TEST_F(EditorWindow, PressOffTheKnobsDoesNothing) {
+    send(WM_LBUTTONDOWN, 96, 242);
+    EXPECT_EQ(GetCapture(), nullptr);
+    send(WM_MOUSEMOVE, 96, 100);
+    send(WM_LBUTTONUP, 96, 100);
+    EXPECT_TRUE(hostCalls.empty());
+    for (int32_t k = 0; k < 8; ++k) EXPECT_EQ(plugin.get(k), 0.5f) << k;
+}
+
+TEST_F(EditorWindow, DoubleClickSendsTheKnobHome) {
+    plugin.set(3, 0.8f);
+    // What a double-click delivers to a window whose class asks for double-clicks.
+    send(WM_LBUTTONDOWN, 249, 242);
+    send(WM_LBUTTONUP, 249, 242);
+    send(WM_LBUTTONDBLCLK, 249, 242);
+    send(WM_LBUTTONUP, 249, 242);
+
+    EXPECT_EQ(plugin.get(3), 0.5f);
+    EXPECT_EQ(GetCapture(), nullptr);
+    const std::vector<HostCall> expected = {
+        {kAudioMasterBeginEdit, 3, 0.0f}, {kAudioMasterEndEdit, 3, 0.0f},   {kAudioMasterBeginEdit, 3, 0.0f},
+        {kAudioMasterAutomate, 3, 0.5f},  {kAudioMasterEndEdit, 3, 0.0f},
+    };
+    EXPECT_EQ(hostCalls, expected);
+    char display[8] = {};
+    plugin.dispatch(effGetParamDisplay, 3, 0, display);
+    EXPECT_STREQ(display, "GOLD");
+}
+
+// Probe pixels: where the picture is made of filled shapes and single pixels,
+// away from edges whose anti-aliasing or rasterisation is the renderer's choice.
+// Text is drawn with a substitute font under Wine and is not probed.
+struct Probe {
+    const char* what;
+    int32_t x, y;
+    Rgb colour;
+};
+
+// Independent of the plug-in's code: the orb shading, evaluated as written.
+Rgb orbColour(int32_t dx, int32_t dy) {
+    const float u = static_cast<float>(dx) / 48.0f;
+    const float v = static_cast<float>(dy) / 48.0f;
+    const float f = 0.55f - 0.55f * (0.4f * u + 0.7f * v) +
+                    0.35f * (1.0f - static_cast<float>(std::sqrt(static_cast<double>(u * u + v * v))));
+    float r0 = 200.0f + 55.0f * f, g0 = 190.0f + 50.0f * f, b0 = 210.0f + 45.0f * f;
+    if (f < 0.0f) {
+        r0 = 200.0f;
+        g0 = 190.0f;
+        b0 = 210.0f;
+    } else if (f > 1.0f) {
+        r0 = 255.0f;
+        g0 = 240.0f;
+        b0 = 255.0f;
+    }
+    const float s = 0.5f * static_cast<float>(std::sin(static_cast<double>(3.0f * u + 2.0f * v))) + 0.5f;
+    auto limit = [](float c) { return std::min(static_cast<int>(c), 255); };
+    return {limit(r0 + 15.0f * s), limit(g0 + 20.0f * (1.0f - s)), limit(b0 + 25.0f * s)};
+}
+
+std::vector<Probe> knobProbes(const char* which, int32_t x, Rgb ring) {
+    const int32_t y = 242;
+    const Rgb body{28, 24, 34}, face{40, 36, 50}, cap{200, 190, 220}, home{255, 220, 140};
+    return {
+        {which, x - 24, y, ring},      {which, x, y - 24, ring},      {which, x + 23, y, ring},
+        {which, x - 21, y, body},      {which, x + 20, y, body},      {which, x, y + 20, body},
+        {which, x - 12, y - 8, face},  {which, x + 12, y - 8, face},  {which, x - 1, y + 1, cap},
+        {which, x - 1, y - 27, home},  {which, x, y - 28, home},
+    };
+}
+
+TEST_F(EditorWindow, PaintsThePictureOfTheKnobValues) {
+    const float values[8] = {0.0f, 0.65f, 0.5f, 0.3f, 0.5f, 0.8f, 0.45f, 1.0f};
+    for (int32_t k = 0; k < 8; ++k) plugin.set(k, values[k]);
+    const WindowPixels pixels(editor);
+
+    std::vector<Probe> probes = {
+        {"background", 5, 5, {18, 16, 22}},        {"background", 554, 314, {18, 16, 22}},
+        {"panel", 18, 150, {32, 28, 38}},          {"panel", 30, 240, {32, 28, 38}},
+        {"panel", 280, 300, {32, 28, 38}},         {"panel border", 100, 12, {70, 58, 88}},
+        {"panel border", 14, 150, {70, 58, 88}},   {"panel border", 280, 307, {70, 58, 88}},
+        {"inner border", 100, 20, {12, 10, 16}},   {"inner border", 22, 100, {12, 10, 16}},
+        {"inner border", 537, 100, {12, 10, 16}},  {"inner border", 100, 219, {12, 10, 16}},
+        {"highlight", 262, 72, {255, 255, 255}},   {"highlight", 268, 74, {240, 235, 255}},
+        {"pointer at home", 188, 232, {235, 225, 255}},
+    };
+    for (int32_t k = 0; k < 6; ++k) {
+        const int n = 74 - 6 * k;
+        probes.push_back({"halo ring", 280, 12 + 5 * k, {n, n - 20, n + 15}});
+    }
+    probes.push_back({"halo ring", 204, 88, {74, 54, 89}});
+    probes.push_back({"halo ring", 355, 88, {74, 54, 89}});
+    const int32_t orbOffsets[][2] = {{0, 0}, {0, -48}, {-48, 0}, {0, 48}, {48, 0}, {30, 30}, {-30, -30},
+                                     {20, -10}, {-10, 25}, {-33, 34}};
+    for (const auto& offset : orbOffsets)
+        probes.push_back({"orb", 280 + offset[0], 88 + offset[1], orbColour(offset[0], offset[1])});
+    for (const Probe& p : knobProbes("knob at 0", 66, {80, 60, 120})) probes.push_back(p);
+    for (const Probe& p : knobProbes("knob at 0.5", 188, {130, 100, 187})) probes.push_back(p);
+    for (const Probe& p : knobProbes("knob at 1", 493, {180, 140, 255})) probes.push_back(p);
+
+    for (const Probe& p : probes) EXPECT_EQ(pixels.at(p.x, p.y), p.colour) << p.what << " at " << p.x << ',' << p.y;
+
+    if (!outputDir.empty()) EXPECT_TRUE(pixels.savePng(outputDir + "\\editor.png"));
+}
+
+TEST_F(EditorWindow, IdleShowsValuesTheHostChanged) {
+    plugin.set(0, 1.0f);
+    plugin.dispatch(effEditIdle);
+    UpdateWindow(editor);
+    const WindowPixels pixels(editor);
+    EXPECT_EQ(pixels.at(66 - 24, 242), (Rgb{180, 140, 255}));
+}
+
+TEST(EditorLifetime, HostWindowDestroyedBeforeEditClose) {
+    LoadedPlugin plugin;
+    ASSERT_NE(plugin.effect, nullptr);
+    HWND hostWindow = createHostWindow();
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, hostWindow), 1);
+    HWND editor = findEditor(hostWindow);
+    ASSERT_NE(editor, nullptr);
+    SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, point(66, 242));  // a drag is running
+
+    hostCalls.clear();
+    DestroyWindow(hostWindow);
+    EXPECT_FALSE(IsWindow(editor));
+    EXPECT_EQ(hostCalls, (std::vector<HostCall>{{kAudioMasterEndEdit, 0, 0.0f}})) << "the cut-off drag is closed";
+    EXPECT_EQ(plugin.dispatch(effEditClose), 0);
+    EXPECT_EQ(plugin.dispatch(effEditIdle), 0);
+    EXPECT_FALSE(classRegistered(plugin.module));
+
+    // The instance stays usable: a new host window gets a new editor.
+    hostWindow = createHostWindow();
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, hostWindow), 1);
+    EXPECT_NE(findEditor(hostWindow), nullptr);
+    EXPECT_EQ(plugin.dispatch(effEditClose), 0);
+    EXPECT_EQ(findEditor(hostWindow), nullptr);
+    DestroyWindow(hostWindow);
+}
+
+TEST(EditorLifetime, ClassStaysRegisteredWhileAnyEditorOfTheModuleIsOpen) {
+    LoadedPlugin first;
+    ASSERT_NE(first.effect, nullptr);
+    AEffect* second = first.openInstance();
+    ASSERT_NE(second, nullptr);
+    HWND firstHost = createHostWindow();
+    HWND secondHost = createHostWindow();
+    ASSERT_EQ(first.dispatch(effEditOpen, 0, 0, firstHost), 1);
+    ASSERT_EQ(second->dispatcher(second, effEditOpen, 0, 0, secondHost, 0.0f), 1);
+
+    first.dispatch(effEditClose);
+    EXPECT_TRUE(classRegistered(first.module));
+    HWND secondEditor = findEditor(secondHost);
+    ASSERT_NE(secondEditor, nullptr);
+    RedrawWindow(secondEditor, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);  // still painted by our code
+
+    second->dispatcher(second, effEditClose, 0, 0, nullptr, 0.0f);
+    EXPECT_FALSE(classRegistered(first.module));
+    second->dispatcher(second, effClose, 0, 0, nullptr, 0.0f);
+    DestroyWindow(firstHost);
+    DestroyWindow(secondHost);
+}
+
+TEST(EditorLifetime, UnloadAndLoadAgainOpensAFreshEditor) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        {
+            LoadedPlugin plugin;
+            ASSERT_NE(plugin.effect, nullptr);
+            HWND hostWindow = createHostWindow();
+            ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, hostWindow), 1);
+            HWND editor = findEditor(hostWindow);
+            ASSERT_NE(editor, nullptr);
+            const WindowPixels pixels(editor);
+            EXPECT_EQ(pixels.at(280, 88), orbColour(0, 0));
+            // Closing the instance with the editor open takes the window and the class with it.
+            plugin.close();
+            EXPECT_FALSE(IsWindow(editor));
+            EXPECT_FALSE(classRegistered(plugin.module));
+            DestroyWindow(hostWindow);
+        }
+        EXPECT_EQ(GetModuleHandleA(modulePath.c_str()), nullptr) << "the module is really unloaded";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s [gtest flags] PATH\\OrvikVocal.dll [OUTPUT_DIR]\n", argv[0]);
+        return 2;
+    }
+    modulePath = argv[1];
+    if (argc > 2) outputDir = argv[2];
+    return RUN_ALL_TESTS();
+}
