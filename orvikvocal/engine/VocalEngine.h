@@ -85,9 +85,9 @@ public:
 
     BlockValues blockValues() const noexcept;
 
-    // Audio thread. In place on two distinct, non-null buffers of n frames (n <= 0: nothing). Prepares at
-    // sampleRate if never prepared, applies pending knob changes, treats non-finite input samples
-    // as 0.0, and runs processFrame left then right for each frame.
+    // Audio thread. In place on two distinct, non-null buffers of n frames (n <= 0: nothing).
+    // Prepares at sampleRate if never prepared, applies pending knob changes, treats non-finite
+    // input samples as 0.0, and runs processFrame left then right for each frame.
     void process(float* left, float* right, int32_t n) noexcept;
 
 private:
