@@ -1,0 +1,96 @@
+// The notifiers the editor calls through its hooks. Linked against the host
+// library directly: the Linux module has no editor to reach them with.
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "orvikvocal/host/HostNotifiers.h"
+#include "orvikvocal/host/PluginInstance.h"
+
+namespace orvik {
+namespace {
+
+struct Call {
+    AEffect* effect;
+    int32_t opcode;
+    int32_t index;
+    intptr_t value;
+    void* ptr;
+    float opt;
+};
+std::vector<Call> calls;
+
+intptr_t VST2_CALL record(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    calls.push_back({effect, opcode, index, value, ptr, opt});
+    return 0;
+}
+
+struct InstanceDeleter {
+    void operator()(PluginInstance* instance) const { destroyPluginInstance(instance); }
+};
+using InstancePtr = std::unique_ptr<PluginInstance, InstanceDeleter>;
+
+TEST(Notifiers, EachMakesOneHostCallWithTheInstancesRecord) {
+    InstancePtr instance(createPluginInstance(record));
+    ASSERT_NE(instance, nullptr);
+    AEffect* effect = &instance->effect;
+    calls.clear();
+
+    notifyBeginEdit(effect, 3);
+    notifyAutomate(effect, 3, 0.625f);
+    notifyEndEdit(effect, 3);
+
+    ASSERT_EQ(calls.size(), 3u);
+    const int32_t opcodes[] = {audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit};
+    const float opts[] = {0.0f, 0.625f, 0.0f};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(calls[i].effect, effect);
+        EXPECT_EQ(calls[i].opcode, opcodes[i]);
+        EXPECT_EQ(calls[i].index, 3);
+        EXPECT_EQ(calls[i].value, 0);
+        EXPECT_EQ(calls[i].ptr, nullptr);
+        EXPECT_EQ(calls[i].opt, opts[i]);
+    }
+    EXPECT_EQ(audioMasterBeginEdit, 43);
+    EXPECT_EQ(audioMasterAutomate, 0);
+    EXPECT_EQ(audioMasterEndEdit, 44);
+}
+
+TEST(Notifiers, DoNothingWithoutHostCallbackOrInstance) {
+    InstancePtr instance(createPluginInstance(nullptr));
+    ASSERT_NE(instance, nullptr);
+    calls.clear();
+    for (AEffect* effect : {&instance->effect, static_cast<AEffect*>(nullptr)}) {
+        notifyBeginEdit(effect, 1);
+        notifyAutomate(effect, 1, 0.5f);
+        notifyEndEdit(effect, 1);
+    }
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST(PluginInstance, StartsWithTheEditorDefaultsAndNoHooks) {
+    InstancePtr instance(createPluginInstance(record));
+    ASSERT_NE(instance, nullptr);
+    const EditorState& editor = instance->editor;
+    EXPECT_EQ(editor.width, 560);
+    EXPECT_EQ(editor.height, 320);
+    EXPECT_EQ(editor.dragIndex, -1);
+    EXPECT_FALSE(editor.dragging);
+    EXPECT_EQ(editor.window, nullptr);
+    EXPECT_EQ(editor.parentWindow, nullptr);
+    EXPECT_EQ(editor.engine, nullptr);
+    EXPECT_EQ(editor.effect, nullptr);
+    EXPECT_EQ(editor.onBeginEdit, nullptr);
+    EXPECT_EQ(editor.onAutomate, nullptr);
+    EXPECT_EQ(editor.onEndEdit, nullptr);
+    EXPECT_FALSE(instance->editorOpen);
+    EXPECT_EQ(instance->hostSampleRate, 48000.0f);
+    EXPECT_EQ(instance->hostCallback, record);
+    EXPECT_FALSE(instance->engine.prepared);
+    EXPECT_EQ(static_cast<void*>(instance.get()), static_cast<void*>(&instance->effect));
+}
+
+}  // namespace
+}  // namespace orvik

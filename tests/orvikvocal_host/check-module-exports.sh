@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Checks what a built OrvikVocal module shows the loader.
+#   check-module-exports.sh so  OrvikVocal.so   exactly VSTPluginMain and main_plugin are exported
+#   check-module-exports.sh dll OrvikVocal.dll  the same two, by ordinals 1 and 2, and only
+#                                               Windows system DLLs are imported
+set -uo pipefail
+
+if (($# != 2)); then
+  echo "usage: $0 so|dll MODULE" >&2
+  exit 2
+fi
+kind=$1
+module=$2
+if [[ ! -f "$module" ]]; then
+  echo "FAIL: $module does not exist" >&2
+  exit 1
+fi
+
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+
+case "$kind" in
+  so)
+    exports=$(nm -D --defined-only "$module" | awk 'NF == 3 { print $3 }' | sort | tr '\n' ' ')
+    [[ "$exports" == "VSTPluginMain main_plugin " ]] || fail "exports are '$exports'"
+    ;;
+  dll)
+    objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
+    dump=$("$objdump" -p "$module") || { echo "FAIL: $objdump could not read $module" >&2; exit 1; }
+
+    # "[Ordinal/Name Pointer] Table" rows are "[n] name", n being the ordinal minus the base.
+    base=$(sed -n 's/.*Export Address Table -- Ordinal Base \([0-9]*\).*/\1/p' <<<"$dump")
+    exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ { on = 1; next }
+                   on && /^[[:space:]]*$/ { on = 0 }
+                   on { gsub(/[][]/, " "); print $1, $2 }' <<<"$dump" |
+              while read -r n name; do echo "$((n + base)):$name"; done | sort | tr '\n' ' ')
+    [[ "$exports" == "1:VSTPluginMain 2:main_plugin " ]] || fail "exports (ordinal:name) are '$exports'"
+
+    system_dlls='^(kernel32|user32|gdi32|msvcrt|ucrtbase|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|uxtheme|dwmapi|msimg32|winmm|shlwapi|imm32|version|api-ms-win-.*)\.dll$'
+    imports=$(sed -n 's/.*DLL Name: *//p' <<<"$dump" | tr -d '\r')
+    [[ -n "$imports" ]] || fail "no import table found"
+    while read -r dll; do
+      [[ -z "$dll" ]] && continue
+      lower=$(tr '[:upper:]' '[:lower:]' <<<"$dll")
+      [[ "$lower" =~ $system_dlls ]] || fail "imports $dll, which is not a Windows system DLL"
+    done <<<"$imports"
+    ;;
+  *)
+    echo "unknown kind '$kind'" >&2
+    exit 2
+    ;;
+esac
+
+if ((failed)); then exit 1; fi
+echo "OK: $module"
