@@ -35,9 +35,9 @@ const FormatCase formatCases[] = {
 
 void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
-class OrvikFormatTest : public testing::TestWithParam<FormatCase> {};
+class OrvikRenderFormats : public testing::TestWithParam<FormatCase> {};
 
-TEST_P(OrvikFormatTest, KeepsFormatAndMatchesDirectProcessing) {
+TEST_P(OrvikRenderFormats, KeepsFormatAndMatchesDirectProcessing) {
     const FormatCase& c = GetParam();
     ScratchDir dir;
     writeAudio(dir / c.fileName, makeTestSignal(c.channels, c.sampleRate, 1.5), c.sampleRate, c.format);
@@ -60,7 +60,7 @@ TEST_P(OrvikFormatTest, KeepsFormatAndMatchesDirectProcessing) {
         << "the mono input feeds both strips, whose modulation differs";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, OrvikFormatTest, testing::ValuesIn(formatCases),
+INSTANTIATE_TEST_SUITE_P(Formats, OrvikRenderFormats, testing::ValuesIn(formatCases),
                          [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
 float readFloatLE(const std::string& bytes, size_t offset) {
