@@ -62,7 +62,10 @@ intptr_t editOpen(PluginInstance& instance, void* parentWindow) noexcept {
     EditorState& editor = instance.editor;
     // A host that opens again without closing gets the old window replaced,
     // not leaked under the previous parent.
-    if (editor.window != nullptr) closeEditorWindow(editor);
+    if (editor.window != nullptr) {
+        closeEditorWindow(editor);
+        instance.editorOpen = false;
+    }
     editor.effect = &instance.effect;
     editor.onBeginEdit = notifyBeginEdit;
     editor.onAutomate = notifyAutomate;
