@@ -2,12 +2,42 @@
 // library directly: the Linux module has no editor to reach them with.
 
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "orvikvocal/host/HostNotifiers.h"
 #include "orvikvocal/host/PluginInstance.h"
+
+// Lets a test make the next non-throwing allocation fail, as it would when memory runs out.
+namespace {
+bool failNextNothrowAllocation = false;
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (failNextNothrowAllocation) {
+        failNextNothrowAllocation = false;
+        return nullptr;
+    }
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+    if (failNextNothrowAllocation) {
+        failNextNothrowAllocation = false;
+        return nullptr;
+    }
+    try {
+        return ::operator new(size, alignment);
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 namespace orvik {
 namespace {
@@ -90,6 +120,14 @@ TEST(PluginInstance, StartsWithTheEditorDefaultsAndNoHooks) {
     EXPECT_EQ(instance->hostCallback, record);
     EXPECT_FALSE(instance->engine.prepared);
     EXPECT_EQ(static_cast<void*>(instance.get()), static_cast<void*>(&instance->effect));
+}
+
+TEST(PluginInstance, AllocationFailureGivesNoInstance) {
+    failNextNothrowAllocation = true;
+    PluginInstance* instance = createPluginInstance(record);
+    failNextNothrowAllocation = false;
+    EXPECT_EQ(instance, nullptr);
+    destroyPluginInstance(instance);  // null is accepted
 }
 
 }  // namespace
