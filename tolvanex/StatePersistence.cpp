@@ -1,0 +1,60 @@
+#include "TolvanexProcessor.h"
+
+namespace
+{
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+const juce::Identifier parameterChildType { "PARAM" };
+
+bool hasChildFor (const juce::ValueTree& tree, const juce::String& parameterId)
+{
+    // JUCE connects a parameter to any child whose "id" matches, whatever the child's tag.
+    for (const auto& child : tree)
+        if (child.getProperty (idProperty).toString() == parameterId)
+            return true;
+    return false;
+}
+
+// A parameter that the restored tree does not mention keeps its current value. JUCE 7.0.5's
+// replaceState would append an empty child for it and so reset it to its default; giving it a
+// child with its current value first keeps the value and still leaves a child in the tree.
+void addChildrenForMissingParameters (juce::ValueTree& tree, const juce::AudioProcessor& processor)
+{
+    for (auto* p : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p);
+        if (parameter == nullptr || hasChildFor (tree, parameter->paramID))
+            continue;
+
+        juce::ValueTree child (parameterChildType);
+        child.setProperty (idProperty, parameter->paramID, nullptr);
+        child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+} // namespace
+
+void TolvanexProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = parameterState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TolvanexProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    // Undecodable bytes change nothing. The root tag is not checked: any element that decodes
+    // becomes the parameter tree, and is written back with its own tag at the next save.
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    if (! tree.isValid())
+        return;
+
+    addChildrenForMissingParameters (tree, *this);
+    parameterState.replaceState (tree);
+}
