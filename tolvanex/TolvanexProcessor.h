@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "ChainMath.h"
+
 #include <array>
 #include <atomic>
 #include <vector>
@@ -68,7 +70,20 @@ private:
     using Filter = juce::dsp::IIR::Filter<float>;
     using Design = juce::dsp::IIR::Coefficients<float>;
 
+    struct DelaySettings
+    {
+        float mix;
+        float feedback;
+        int samples;
+    };
+
+    // Blocks pass through untouched until a prepareToPlay with a usable sample rate has sized
+    // the delay lines.
     bool isPrepared() const noexcept { return ! delayBuffers[0].empty(); }
+
+    template <bool withDeEsser, bool withDelay>
+    void processSamples (float* const* channels, int numChannels, int numSamples,
+                         const tolvanex::DynamicsSettings& dynamics, const DelaySettings& delay) noexcept;
 
     std::atomic<float>* hpfParam = nullptr;
     std::atomic<float>* gateParam = nullptr;

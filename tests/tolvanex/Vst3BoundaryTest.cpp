@@ -3,6 +3,7 @@
 // A JUCE host caches parameter values and does not see changes that the plug-in makes itself
 // (a preset, a restore), so values are read from the plug-in's own saved state here.
 #include "Vst3Loader.h"
+#include "ChainTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -178,5 +179,41 @@ TEST (Vst3Boundary, AcceptsMatchingMonoOrStereoBuses)
         auto instance = loadTolvanex();
         ASSERT_NE (instance, nullptr);
         EXPECT_EQ (instance->setBusesLayout (layoutOf (c.in, c.out)), c.accepted) << c.name;
+    }
+}
+
+TEST (Vst3Boundary, RendersTheSameSamplesAsTheProcessorRunDirectly)
+{
+    for (const int channels : { 2, 1 })
+    {
+        SCOPED_TRACE (channels == 2 ? "stereo" : "mono");
+        const auto set = channels == 2 ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+
+        auto hosted = loadTolvanex();
+        ASSERT_NE (hosted, nullptr);
+        ASSERT_TRUE (hosted->setBusesLayout (layoutOf (set, set)));
+        hosted->prepareToPlay (sampleRate, blockSize);
+
+        TolvanexProcessor direct;
+        ASSERT_TRUE (direct.setBusesLayout (layoutOf (set, set)));
+        direct.prepareToPlay (sampleRate, blockSize);
+
+        const auto input = tolvanex::test::testSignal (channels, (int) sampleRate, sampleRate);
+        auto throughBundle = tolvanex::test::copyOf (input);
+        auto throughProcessor = tolvanex::test::copyOf (input);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> a (throughBundle.getArrayOfWritePointers(), channels, start, blockSize);
+            juce::AudioBuffer<float> b (throughProcessor.getArrayOfWritePointers(), channels, start, blockSize);
+            hosted->processBlock (a, midi);
+            direct.processBlock (b, midi);
+        }
+        hosted->releaseResources();
+
+        EXPECT_GT (throughBundle.getMagnitude (0, input.getNumSamples()), 0.01f);
+        EXPECT_NE (tolvanex::test::firstDifference (throughBundle, input), -1);
+        EXPECT_EQ (tolvanex::test::firstDifference (throughBundle, throughProcessor), -1);
     }
 }
