@@ -129,6 +129,11 @@ AudioData readAudio(const fs::path& path) {
     return data;
 }
 
+void clipToFullScale(Planar& signal) {
+    for (auto& channel : signal)
+        for (float& sample : channel) sample = std::clamp(sample, -1.0f, 1.0f);
+}
+
 double maxDifference(const Planar& a, const Planar& b) {
     if (a.size() != b.size()) return std::numeric_limits<double>::infinity();
     double worst = 0.0;

@@ -54,6 +54,9 @@ Planar makeTestSignal(int channels, int sampleRate, double seconds);
 void writeAudio(const fs::path& path, const Planar& channels, int sampleRate, int format);
 AudioData readAudio(const fs::path& path);
 
+// What an integer file holds of a signal: samples beyond full scale become full scale.
+void clipToFullScale(Planar& signal);
+
 // The largest absolute difference between two equally shaped signals (infinity if shapes differ).
 double maxDifference(const Planar& a, const Planar& b);
 

@@ -31,6 +31,12 @@ struct BlockBuffers {
     std::vector<float*> outPointers;
 };
 
+int64_t countBeyondFullScale(const float* samples, int64_t count) {
+    int64_t beyond = 0;
+    for (int64_t i = 0; i < count; ++i) beyond += std::fabs(samples[i]) > 1.0f ? 1 : 0;
+    return beyond;
+}
+
 int64_t replaceNonFinite(float* samples, int64_t count) {
     int64_t replaced = 0;
     for (int64_t i = 0; i < count; ++i)
@@ -117,6 +123,7 @@ RenderSummary renderFile(HostedPlugin& plugin, AudioFileReader& reader, AudioFil
         const int64_t samples = static_cast<int64_t>(frames) * outputChannels;
         summary.replacedOutputSamples += replaceNonFinite(buffers.interleavedOut.data(), samples);
         summary.outputLevels.add(buffers.interleavedOut.data(), samples);
+        summary.samplesBeyondFullScale += countBeyondFullScale(buffers.interleavedOut.data(), samples);
         writer.write(buffers.interleavedOut.data(), frames);
 
         framesDone += frames;
@@ -154,6 +161,10 @@ void printSummary(const RenderSummary& s, const std::string& inputName, const st
     if (s.replacedInputSamples > 0)
         std::fprintf(out, "note    %lld NaN or infinite input samples were rendered as silence\n",
                      static_cast<long long>(s.replacedInputSamples));
+    const bool floatOutput = (s.output.sndfileFormat & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+    if (s.samplesBeyondFullScale > 0 && !floatOutput)
+        std::fprintf(out, "note    %lld output samples beyond full scale were clipped (--encoding float keeps them)\n",
+                     static_cast<long long>(s.samplesBeyondFullScale));
     if (s.replacedOutputSamples > 0)
         std::fprintf(out, "note    the plug-in produced %lld NaN or infinite samples, written as silence\n",
                      static_cast<long long>(s.replacedOutputSamples));

@@ -23,6 +23,7 @@ struct RenderSummary {
     double wallSeconds = 0.0;      // time spent rendering it
     int64_t replacedInputSamples = 0;    // NaN or infinite samples in the input, rendered as 0
     int64_t replacedOutputSamples = 0;   // NaN or infinite samples from the plug-in, written as 0
+    int64_t samplesBeyondFullScale = 0;  // output samples above 1.0 in magnitude
 };
 
 // Renders `reader` through `plugin` into `writer`, which must have been opened with
