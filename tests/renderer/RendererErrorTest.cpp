@@ -35,6 +35,7 @@ const ErrorCase errorCases[] = {
     {"NoPlugin", {"@/in.wav", "@/out.wav"}, usage, "--plugin PATH is required"},
     {"UnknownOption", {"--plugin", orvik, "--loud", "@/in.wav", "@/out.wav"}, usage, "unknown option '--loud'"},
     {"NoOutput", {"--plugin", orvik}, usage, "OUTPUT is missing"},
+    {"ListAndSaveState", {"--plugin", orvik, "--list", "--save-state", "@/s.bin"}, usage, "--list writes no state"},
     {"TooManyFiles", {"--plugin", orvik, "@/in.wav", "@/out.wav", "@/more.wav"}, usage, "too many arguments"},
     {"BlockSizeZero", {"--plugin", orvik, "--block-size", "0", "@/in.wav", "@/out.wav"}, usage, "--block-size"},
     {"SetWithoutValue", {"--plugin", orvik, "--set", "Comp", "@/in.wav", "@/out.wav"}, usage, "KEY=VALUE"},
@@ -48,6 +49,9 @@ const ErrorCase errorCases[] = {
     {"StateEmpty", {"--plugin", orvik, "--load-state", "@/empty.bin", "@/in.wav", "@/out.wav"}, inputFile, "is empty"},
     {"PluginMissing", {"--plugin", "@/none.so", "@/in.wav", "@/out.wav"}, pluginLoad, "cannot load plug-in"},
     {"PluginNotABinary", {"--plugin", "@/notes.wav", "@/in.wav", "@/out.wav"}, pluginLoad, "cannot load plug-in"},
+    {"PluginWithoutEntry", {"--plugin", FAULTY_NO_ENTRY_PATH, "@/in.wav", "@/out.wav"}, pluginLoad, "no VSTPluginMain"},
+    {"PluginWithoutEffect", {"--plugin", FAULTY_NO_EFFECT_PATH, "@/in.wav", "@/out.wav"}, pluginLoad, "returned no effect"},
+    {"PluginWithWrongMagic", {"--plugin", FAULTY_WRONG_MAGIC_PATH, "@/in.wav", "@/out.wav"}, pluginLoad, "wrong magic"},
     {"Vst3BundleMissing", {"--plugin", "@/None.vst3", "@/in.wav", "@/out.wav"}, pluginLoad, "cannot load plug-in"},
     {"UnknownKnob", {"--plugin", orvik, "--set", "Shine=0.5", "@/in.wav", "@/out.wav"}, setting, "unknown parameter 'Shine'"},
     {"KnobIndexOutOfRange", {"--plugin", orvik, "--set", "8=0.5", "@/in.wav", "@/out.wav"}, setting, "unknown parameter '8'"},
@@ -108,6 +112,17 @@ TEST(RendererFailure, KeepsAnExistingOutputFileWhenTheRenderFails) {
     EXPECT_EQ(run.exitCode, setting);
     std::ifstream kept(dir / "out.wav");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "an earlier render");
+}
+
+TEST(RendererFailure, PluginCrashLeavesNoFileBehind) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", makeTestSignal(2, 48000, 1.0), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+
+    const RunResult run = runRenderer({"--plugin", FAULTY_CRASH_IN_PROCESS_PATH, "--block-size", "64",
+                                       "--save-state", (dir / "s.bin").string(), (dir / "in.wav").string(),
+                                       (dir / "out.wav").string()});
+    EXPECT_EQ(run.exitCode, 128 + SIGSEGV) << "the crash shows in the exit status";
+    EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"in.wav"});
 }
 
 TEST(RendererFailure, InterruptRemovesTheUnfinishedOutput) {

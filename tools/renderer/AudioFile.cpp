@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "CrashCleanup.h"
 #include "DemoVocal.h"
 #include "NumberText.h"
 #include "RenderError.h"
@@ -218,6 +219,7 @@ PendingFile::PendingFile(std::string path) : path_(std::move(path)) {
         temporaryPath_.clear();
         throw RenderError(ExitCode::outputFile, "cannot write '" + path_ + "': " + systemError());
     }
+    crashCleanupSlot_ = crashCleanup::add(temporaryPath_.c_str());
     // mkstemp makes the file private; give it the permissions a newly created file would get.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -225,6 +227,7 @@ PendingFile::PendingFile(std::string path) : path_(std::move(path)) {
 }
 
 PendingFile::~PendingFile() {
+    crashCleanup::remove(crashCleanupSlot_);
     if (committed_) return;
     if (descriptor_ >= 0) ::close(descriptor_);
     if (!temporaryPath_.empty()) std::remove(temporaryPath_.c_str());
@@ -255,6 +258,7 @@ void PendingFile::close() {
 void PendingFile::commit() {
     close();
     if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0) fail(systemError());
+    crashCleanup::remove(crashCleanupSlot_);
     committed_ = true;
 }
 

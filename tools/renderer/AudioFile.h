@@ -78,6 +78,7 @@ private:
     std::string path_;
     std::string temporaryPath_;
     int descriptor_ = -1;
+    int crashCleanupSlot_ = -1;
     bool committed_ = false;
 };
 

@@ -114,6 +114,7 @@ RenderOptions parseCommandLine(int argc, const char* const* argv) {
 
     if (options.listOnly) {
         if (!positional.empty()) usageError("--list takes no INPUT or OUTPUT");
+        if (options.saveStatePath) usageError("--list writes no state; leave out --save-state");
     } else if (!options.outputPath && !options.saveStatePath) {
         usageError("OUTPUT is missing");
     }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "AudioFile.h"
+#include "CrashCleanup.h"
 #include "CommandLine.h"
 #include "HostedPlugin.h"
 #include "PluginSetup.h"
@@ -34,6 +35,7 @@ int run(int argc, char** argv) {
         return 0;
     }
     installStopHandlers();
+    crashCleanup::install();
 
     // The input is checked before the plug-in loads: loading can take a while, a typo should not.
     std::unique_ptr<AudioFileReader> reader;
