@@ -5,10 +5,15 @@
 
 namespace orvik {
 
+namespace {
+constexpr float kMaxSampleRate = 3072000.0f;
+}  // namespace
+
 bool isUsableSampleRate(float rate) noexcept
 {
-    // Also false for NaN. Below 1 Hz the oscillator increment 1.2566371 / fs can overflow.
-    return rate >= 1.0f && rate < 2147483648.0f;
+    // Also false for NaN. Below 1 Hz the oscillator increment 1.2566371 / fs can overflow; the
+    // upper limit keeps the two delay lines within 2 x 12 MB.
+    return rate >= 1.0f && rate <= kMaxSampleRate;
 }
 
 namespace {

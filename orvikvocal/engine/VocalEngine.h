@@ -41,8 +41,9 @@ StripSettings deriveStripSettings(const float (&knobs)[kNumKnobs]) noexcept;
 // The per-block values for the Delay, Verb and Out knob values at a sample rate.
 BlockValues deriveBlockValues(float rate, float delayKnob, float verbKnob, float outKnob) noexcept;
 
-// Sample rates prepare accepts: finite, at least 1 Hz and below 2^31 Hz (so that the delay length
-// fits an int32 and every per-sample increment stays finite).
+// Sample rates prepare accepts: at least 1 Hz (so that every per-sample increment stays finite)
+// and at most 3.072 MHz, 64 times 48 kHz (a hostile rate would otherwise have prepare allocate and
+// clear gigabytes of delay memory). NaN is not accepted.
 bool isUsableSampleRate(float rate) noexcept;
 
 // The stereo sound engine of one plug-in instance.

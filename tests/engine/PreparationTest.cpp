@@ -125,8 +125,8 @@ TEST(Reset, ClearsMemoriesAndKeepsKnobsCoefficientsAndSizes)
 TEST(Prepare, RejectsUnusableRatesAndKeepsThePreviousOnes)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    const float rates[] = {0.0f,   -0.0f,     -48000.0f, std::nanf(""), inf, -inf,
-                           1e-40f, 0.5f,      3.0e9f,    2147483648.0f};
+    const float rates[] = {0.0f,   -0.0f, -48000.0f, std::nanf(""), inf,    -inf,
+                           1e-40f, 0.5f,  3.0e9f,    2147483648.0f, 2.3e8f, 3072001.0f};
     for (float rate : rates) {
         SCOPED_TRACE(rate);
         VocalEngine engine;
@@ -140,6 +140,16 @@ TEST(Prepare, RejectsUnusableRatesAndKeepsThePreviousOnes)
             test::render(engine, test::noise(4096, 0.9f), test::noise(4096, 0.9f, 2), 512);
         for (std::size_t i = 0; i < out.left.size(); ++i)
             ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i]));
+    }
+}
+
+TEST(Prepare, AcceptsRatesUpToSixtyFourTimes48kHz)
+{
+    for (float rate : {1.0f, 8000.0f, 384000.0f, 3072000.0f}) {
+        SCOPED_TRACE(rate);
+        VocalEngine engine;
+        EXPECT_TRUE(engine.prepare(rate));
+        EXPECT_EQ(engine.channels[1].delayLine.size(), static_cast<int32_t>(rate) + 8);
     }
 }
 
