@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The reliability stages of the test command (scripts/run-tests.sh calls this last):
+#   asan  the native test suite built with AddressSanitizer + UndefinedBehaviorSanitizer
+#         (Wine tests left out: they run the unsanitized Windows binaries);
+#   tsan  the tests labelled "concurrency" built with ThreadSanitizer;
+#   fuzz  each libFuzzer target for VOCAL_FUZZ_SECONDS (default 60) seconds.
+# The sanitizer builds leave out JUCE: one more JUCE compile per sanitizer costs more than the
+# whole time budget of this script. Usage: scripts/run-sanitizer-tests.sh [STAGE...]
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+export CCACHE_BASEDIR="$PWD"
+
+stages=("$@")
+if ((${#stages[@]} == 0)); then stages=(asan tsan fuzz); fi
+
+timings=()
+run_stage() {
+  local name=$1
+  shift
+  local start=$SECONDS
+  echo "=== reliability stage: $name"
+  "$@"
+  timings+=("$name $((SECONDS - start)) s")
+}
+
+asan() {
+  cmake --preset asan
+  cmake --build --preset asan -j2
+  ctest --preset asan -j2
+}
+
+tsan() {
+  cmake --preset tsan
+  cmake --build --preset tsan -j2
+  ctest --preset tsan -j2
+}
+
+fuzz() {
+  cmake --preset fuzz
+  cmake --build --preset fuzz -j2
+  fuzz/run-fuzzers.sh "${VOCAL_FUZZ_SECONDS:-60}"
+}
+
+for stage in "${stages[@]}"; do
+  case "$stage" in
+    asan | tsan | fuzz) run_stage "$stage" "$stage" ;;
+    *) echo "unknown stage '$stage' (asan, tsan, fuzz)" >&2; exit 2 ;;
+  esac
+done
+printf 'reliability stage times: %s\n' "$(IFS=,; echo "${timings[*]}")"
