@@ -19,12 +19,8 @@
 set(VOCAL_JUCE_AVAILABLE OFF)
 
 if(VOCAL_WINDOWS)
-  # The mingw cross-build of the JUCE targets is configured here; until it is, the JUCE
-  # targets are left out of the Windows build.
-  return()
-endif()
-
-if(NOT COMMAND juce_add_plugin)
+  include("${CMAKE_CURRENT_LIST_DIR}/JuceWindows.cmake")
+elseif(NOT COMMAND juce_add_plugin)
   find_package(JUCE 7.0.5 CONFIG REQUIRED)
 endif()
 set(VOCAL_JUCE_AVAILABLE ON)
