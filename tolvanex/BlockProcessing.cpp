@@ -1,10 +1,14 @@
 #include "TolvanexProcessor.h"
+#include "ParameterTable.h"
 
 // Runs on the host's audio thread. Parameters are read once per block, in the order engage;
 // hpf, presence, air (updateFilters); gate, comp, deess, output; verb; delaymix, delayfb,
 // delaytime. Nothing here allocates, locks or waits.
 void TolvanexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    using tolvanex::readParameter, tolvanex::defaultValueOf;
+    namespace ids = tolvanex::ids;
+
     juce::ScopedNoDenormals noDenormals;
 
     const int numSamples = buffer.getNumSamples();
@@ -14,24 +18,24 @@ void TolvanexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     // Bypassed blocks leave the audio and every filter, follower, delay line and the reverb as
     // they are; there is no crossfade.
-    if (engageParam->load() < 0.5f || ! isPrepared())
+    if (readParameter (*engageParam, defaultValueOf (ids::engage)) < 0.5f || ! isPrepared())
         return;
 
     updateFilters();
 
-    const float gate = gateParam->load();
-    const float comp = compParam->load();
-    const float deess = deessParam->load();
-    const float output = outputParam->load();
+    const float gate = readParameter (*gateParam, defaultValueOf (ids::gate));
+    const float comp = readParameter (*compParam, defaultValueOf (ids::comp));
+    const float deess = readParameter (*deessParam, defaultValueOf (ids::deess));
+    const float output = readParameter (*outputParam, defaultValueOf (ids::output));
     const auto dynamics = tolvanex::dynamicsSettings (gate, comp, deess, output, currentSampleRate);
 
-    const float verb = verbParam->load();
+    const float verb = readParameter (*verbParam, defaultValueOf (ids::verb));
     reverb.setParameters (tolvanex::reverbParameters (verb));
 
     DelaySettings delay;
-    delay.mix = delayMixParam->load();
-    delay.feedback = delayFbParam->load();
-    const float delayTime = delayTimeParam->load();
+    delay.mix = readParameter (*delayMixParam, defaultValueOf (ids::delaymix));
+    delay.feedback = readParameter (*delayFbParam, defaultValueOf (ids::delayfb));
+    const float delayTime = readParameter (*delayTimeParam, defaultValueOf (ids::delaytime));
     delay.samples = tolvanex::delayLengthSamples (delayTime, currentSampleRate, delayBufferSize);
 
     const int numChannels = buffer.getNumChannels();

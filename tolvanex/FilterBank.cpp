@@ -1,5 +1,6 @@
 #include "TolvanexProcessor.h"
 #include "FilterDesigns.h"
+#include "ParameterTable.h"
 
 namespace
 {
@@ -52,9 +53,11 @@ void TolvanexProcessor::releaseResources() {}
 
 void TolvanexProcessor::updateFilters()
 {
-    const float hpf = hpfParam->load();
-    const float presence = presenceParam->load();
-    const float air = airParam->load();
+    using tolvanex::readParameter, tolvanex::defaultValueOf;
+    namespace ids = tolvanex::ids;
+    const float hpf = readParameter (*hpfParam, defaultValueOf (ids::hpf));
+    const float presence = readParameter (*presenceParam, defaultValueOf (ids::presence));
+    const float air = readParameter (*airParam, defaultValueOf (ids::air));
     const auto designs = tolvanex::designFilters (currentSampleRate, hpf, presence, air);
 
     // Rewritten in place: no allocation, and both filters of a pair keep sharing one design.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cmath>
+#include <string_view>
 
 // The twelve parameters of Tolvanex, in the order the host and the generic editor list them.
 // Values inside the plug-in are in plain units: Hz, dB, ms or plain amounts.
@@ -66,5 +69,22 @@ inline constexpr std::array<ParameterInfo, 12> parameterTable { {
     { ids::output,    "Output",     ParameterKind::floatWithText, -24.0f, 12.0f, 0.1f,  1.0f, 0.0f,   ValueText::decibels },
     { ids::engage,    "Engage",     ParameterKind::toggle,        0.0f,  1.0f,   1.0f,  1.0f, 1.0f,   ValueText::juceDefault },
 } };
+
+constexpr float defaultValueOf (std::string_view id)
+{
+    for (const auto& info : parameterTable)
+        if (id == info.id)
+            return info.defaultValue;
+    return 0.0f;
+}
+
+// One atomic load of a raw parameter value. JUCE hands a host's normalised value on without
+// checking it, so a value that is not a number can reach a parameter; it is read as the
+// parameter's default.
+inline float readParameter (const std::atomic<float>& handle, float defaultValue) noexcept
+{
+    const float value = handle.load();
+    return std::isfinite (value) ? value : defaultValue;
+}
 
 } // namespace tolvanex

@@ -65,7 +65,7 @@ public:
     juce::AudioProcessorValueTreeState parameterState;
 
 private:
-    friend struct TolvanexProcessorInspector; // read-only view of the processing state for tests
+    friend struct TolvanexProcessorInspector; // lets the tests look at the processing state
 
     using Filter = juce::dsp::IIR::Filter<float>;
     using Design = juce::dsp::IIR::Coefficients<float>;

@@ -380,3 +380,28 @@ TEST (SignalChain, EmptyBlocksMoveNothing)
     EXPECT_EQ (TolvanexProcessorInspector { p }.delayWritePos(), 0);
     EXPECT_EQ (TolvanexProcessorInspector { p }.gateEnvelope(), 1.0f);
 }
+
+TEST (SignalChain, ParameterValuesThatAreNotNumbersReadAsTheirDefaults)
+{
+    // JUCE passes a host's normalised value on unchecked, so NaN can reach the raw values.
+    TolvanexProcessor hostile, plain;
+    for (auto* param : hostile.getParameters())
+        param->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE (std::isnan (plainValue (hostile, "hpf")));
+    ASSERT_TRUE (std::isnan (plainValue (hostile, "delaytime")));
+
+    hostile.prepareToPlay (44100.0, 512);
+    plain.prepareToPlay (44100.0, 512);
+    const auto input = testSignal (2, 8192, 44100.0);
+    const auto output = render (hostile, input, 512);
+
+    EXPECT_TRUE (allFinite (output));
+
+    // The table's defaults sit a rounding step away from the values JUCE snaps them to.
+    const auto expected = render (plain, input, 512);
+    float largestDifference = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = 0; n < output.getNumSamples(); ++n)
+            largestDifference = std::max (largestDifference, std::abs (output.getSample (ch, n) - expected.getSample (ch, n)));
+    EXPECT_LT (largestDifference, 1.0e-4f);
+}
