@@ -94,8 +94,9 @@ cat <<SUMMARY
 Linux plug-ins (rescan plug-ins in your DAW to see them):
   $vst3_dir/Tolvanex.vst3
   $vst_dir/OrvikVocal.so
-Windows x64 modules, ready to copy to a Windows machine:
-  $root/dist/windows/   (Tolvanex.vst3 -> C:\\Program Files\\Common Files\\VST3, OrvikVocal.dll -> your VST2 folder)
+Windows x64 modules, ready to copy to a Windows machine (a .vst3 bundle goes to
+C:\\Program Files\\Common Files\\VST3, OrvikVocal.dll to the host's VST2 folder):
+$(printf '  %s\n' "$root"/dist/windows/*)
 Demo renders (the dry demo vocal, Tolvanex at its defaults, Tolvanex with "$demo_preset",
 Orvik Vocal GOLD at its defaults):
 $(printf '  %s\n' "${renders[@]/#/$root/}")
