@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace reliability {
@@ -22,5 +23,22 @@ int64_t countedHeapOperations() noexcept;
 
 // Whether counting works in this build (false where the counting wrappers cannot be installed).
 bool heapCountingAvailable() noexcept;
+
+// Where a counted heap operation came from: the size asked for (0 for a release) and the return
+// addresses of the innermost frames, the counting wrapper's own first.
+struct HeapSite {
+    static constexpr int kMaxFrames = 24;
+    size_t size = 0;
+    int depth = 0;
+    void* frames[kMaxFrames] = {};
+};
+
+// Site recording keeps the first kMaxHeapSites counted operations after each restart. Linux
+// without sanitizers only; elsewhere nothing is recorded.
+constexpr int kMaxHeapSites = 256;
+void restartHeapSiteRecording() noexcept;
+void stopHeapSiteRecording() noexcept;
+int recordedHeapSites() noexcept;
+const HeapSite& recordedHeapSite(int i) noexcept;
 
 }  // namespace reliability

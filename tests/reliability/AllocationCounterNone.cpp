@@ -8,5 +8,13 @@ CountedRegion::CountedRegion() noexcept = default;
 CountedRegion::~CountedRegion() = default;
 int64_t countedHeapOperations() noexcept { return 0; }
 bool heapCountingAvailable() noexcept { return false; }
+void restartHeapSiteRecording() noexcept {}
+void stopHeapSiteRecording() noexcept {}
+int recordedHeapSites() noexcept { return 0; }
+const HeapSite& recordedHeapSite(int) noexcept
+{
+    static const HeapSite none;
+    return none;
+}
 
 }  // namespace reliability

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace reliability {
 
@@ -13,5 +14,9 @@ struct TortureOptions {
 };
 
 TortureOptions& tortureOptions();
+
+// Takes --seed= and --sessions= out of the arguments left after GoogleTest's; the last other
+// argument, if any, is returned in `path` (the plug-in to load).
+void parseTortureArguments(int argc, char** argv, std::string& path);
 
 }  // namespace reliability
