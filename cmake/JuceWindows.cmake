@@ -12,8 +12,10 @@ find_package(JUCE 7.0.5 EXACT CONFIG REQUIRED
 # libz-mingw-w64-dev, linked statically through the project's -static link option.
 find_library(VOCAL_MINGW_PNG_LIBRARY NAMES libpng16.a libpng.a)
 find_library(VOCAL_MINGW_JPEG_LIBRARY NAMES libjpeg.a)
-find_path(VOCAL_MINGW_IMAGE_INCLUDE_DIR NAMES png.h jpeglib.h)
-if(NOT VOCAL_MINGW_PNG_LIBRARY OR NOT VOCAL_MINGW_JPEG_LIBRARY OR NOT VOCAL_MINGW_IMAGE_INCLUDE_DIR)
+find_path(VOCAL_MINGW_PNG_INCLUDE_DIR NAMES png.h)
+find_path(VOCAL_MINGW_JPEG_INCLUDE_DIR NAMES jpeglib.h)
+if(NOT VOCAL_MINGW_PNG_LIBRARY OR NOT VOCAL_MINGW_JPEG_LIBRARY
+   OR NOT VOCAL_MINGW_PNG_INCLUDE_DIR OR NOT VOCAL_MINGW_JPEG_INCLUDE_DIR)
   message(FATAL_ERROR "libpng or libjpeg for mingw-w64 not found in ${VOCAL_MINGW_PREFIX}: "
                       "run scripts/build-mingw-deps.sh")
 endif()
@@ -23,7 +25,8 @@ if(NOT TARGET vocal_mingw_image_libraries)
   # The wrapper directory comes first: its jpeglib.h forwards to the library's with #include_next.
   target_include_directories(vocal_mingw_image_libraries SYSTEM INTERFACE
     "${CMAKE_CURRENT_LIST_DIR}/juce-mingw"
-    "${VOCAL_MINGW_IMAGE_INCLUDE_DIR}")
+    "${VOCAL_MINGW_JPEG_INCLUDE_DIR}"
+    "${VOCAL_MINGW_PNG_INCLUDE_DIR}")
   target_link_libraries(vocal_mingw_image_libraries INTERFACE
     "${VOCAL_MINGW_PNG_LIBRARY}" "${VOCAL_MINGW_JPEG_LIBRARY}" z)
   # Every target that compiles juce_graphics gets them, as JUCE does with pkg-config on Linux.
