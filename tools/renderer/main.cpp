@@ -1,13 +1,14 @@
 // vocal-render: runs an audio file through a built plug-in offline, as a host would.
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <new>
 #include <optional>
 
 #include "AudioFile.h"
-#include "CrashCleanup.h"
 #include "CommandLine.h"
+#include "CrashCleanup.h"
 #include "HostedPlugin.h"
 #include "PluginSetup.h"
 #include "RenderError.h"
