@@ -14,6 +14,6 @@ struct FilterDesigns
     std::array<float, 6> deEss;    // Butterworth high-pass at 5500 Hz: the sibilance band
 };
 
-// The corner frequencies are not limited against half the sample rate.
+// A corner at or above half the sample rate is designed at 0.45 times the rate instead.
 FilterDesigns designFilters (double sampleRate, float hpfHz, float presenceDb, float airDb);
 } // namespace tolvanex

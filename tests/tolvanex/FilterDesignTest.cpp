@@ -1,6 +1,7 @@
 #include "ChainTestSupport.h"
 #include "FilterDesigns.h"
 
+#include <complex>
 #include <limits>
 
 using namespace tolvanex::test;
@@ -32,12 +33,52 @@ TEST (FilterDesigns, LowCutIsHeldBetween30And300Hz)
                    Designer::makeHighPass (48000.0, c.designedAt)) << c.hpf;
 }
 
-TEST (FilterDesigns, FixedCornersAreNotLimitedToHalfTheRate)
+// Largest pole radius of a (b0, b1, b2, a0, a1, a2) design.
+double largestPole (const std::array<float, 6>& c)
 {
-    // At 16 kHz the 11 kHz shelf and the 5.5 kHz split are whatever JUCE's designers make of them.
-    const auto d = tolvanex::designFilters (16000.0, 90.0f, 3.0f, 3.5f);
-    EXPECT_EQ (d.air, Designer::makeHighShelf (16000.0, 11000.0f, 0.6f, powf (10.0f, 3.5f * 0.05f)));
-    EXPECT_EQ (d.deEss, Designer::makeHighPass (16000.0, 5500.0f));
+    const double a1 = c[4] / (double) c[3], a2 = c[5] / (double) c[3];
+    const std::complex<double> root = std::sqrt (std::complex<double> (a1 * a1 - 4.0 * a2));
+    return std::max (std::abs ((-a1 + root) / 2.0), std::abs ((-a1 - root) / 2.0));
+}
+
+TEST (FilterDesigns, CornersAtOrAboveHalfTheRateMoveBelowItAndEveryDesignIsStable)
+{
+    // At 16 kHz the 11 kHz shelf moves to 7200 Hz; the split and the peak stay where they are.
+    const float airGain = powf (10.0f, 3.5f * 0.05f);
+    const auto d16 = tolvanex::designFilters (16000.0, 90.0f, 3.0f, 3.5f);
+    EXPECT_EQ (d16.air, Designer::makeHighShelf (16000.0, 7200.0f, 0.6f, airGain));
+    EXPECT_EQ (d16.deEss, Designer::makeHighPass (16000.0, 5500.0f));
+    EXPECT_EQ (d16.presence, Designer::makePeakFilter (16000.0, 4200.0f, 0.9f, powf (10.0f, 3.0f * 0.05f)));
+    // At 22.05 kHz every corner is below half the rate and is designed where it is.
+    EXPECT_EQ (tolvanex::designFilters (22050.0, 90.0f, 3.0f, 3.5f).air,
+               Designer::makeHighShelf (22050.0, 11000.0f, 0.6f, airGain));
+
+    for (const double rate : { 100.0, 8000.0, 11025.0, 16000.0, 22050.0, 44100.0, 384000.0 })
+        for (const float gainDb : { -6.0f, 0.0f, 9.0f })
+        {
+            const auto d = tolvanex::designFilters (rate, 300.0f, gainDb, gainDb);
+            for (const auto* design : { &d.lowCut, &d.presence, &d.air, &d.deEss })
+                EXPECT_LT (largestPole (*design), 1.0) << rate << " Hz, " << gainDb << " dB";
+        }
+}
+
+TEST (FilterDesigns, LowSampleRatesGiveFiniteOutput)
+{
+    for (const double rate : { 8000.0, 11025.0, 16000.0 })
+    {
+        TolvanexProcessor p;
+        p.prepareToPlay (rate, 512);
+        auto signal = testSignal (2, (int) rate, rate);
+        juce::MidiBuffer midi;
+        for (int start = 0; start + 512 <= signal.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), 2, start, 512);
+            p.processBlock (block, midi);
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < signal.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (signal.getSample (c, i))) << rate << " Hz, sample " << i;
+    }
 }
 
 TEST (FilterDesigns, EveryEngagedBlockDesignsFromTheCurrentParameters)
