@@ -1,5 +1,7 @@
 #include "TolvanexProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Identifier idProperty { "id" };
@@ -13,6 +15,18 @@ bool hasChildFor (const juce::ValueTree& tree, const juce::String& parameterId)
         if (child.getProperty (idProperty).toString() == parameterId)
             return true;
     return false;
+}
+
+// A value that is not a number cannot be clamped into a parameter's range, and JUCE hands it to
+// the parameter unchecked (the host would then see and save NaN). Such an entry counts as missing.
+void dropValuesThatAreNotNumbers (juce::ValueTree& tree)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto value = tree.getChild (i).getProperty (valueProperty);
+        if (! value.isVoid() && std::isnan ((double) value))
+            tree.removeChild (i, nullptr);
+    }
 }
 
 // A parameter that the restored tree does not mention keeps its current value. JUCE 7.0.5's
@@ -55,6 +69,7 @@ void TolvanexProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tree.isValid())
         return;
 
+    dropValuesThatAreNotNumbers (tree);
     addChildrenForMissingParameters (tree, *this);
     parameterState.replaceState (tree);
 }

@@ -185,6 +185,22 @@ TEST (State, ChildWithoutValueTakesTheDefault)
     EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 90.0f);
 }
 
+TEST (State, ValueThatIsNotANumberKeepsTheCurrentValue)
+{
+    TolvanexProcessor p;
+    setPlainValue (p, "delayfb", 0.5f);
+    restoreState (p, wrapXml (R"(<PARAMS><PARAM id="delayfb" value="nan"/><PARAM id="air" value="inf"/>)"
+                              R"(<PARAM id="hpf" value="120"/></PARAMS>)"));
+    EXPECT_FLOAT_EQ (plainValue (p, "delayfb"), 0.5f);
+    EXPECT_FLOAT_EQ (plainValue (p, "air"), 9.0f); // infinite values are clamped like any other
+    EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 120.0f);
+
+    const auto xml = savedXml (p);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 12);
+    EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "delayfb")->getDoubleAttribute ("value", -1.0), 0.5);
+}
+
 TEST (State, RestoredValuesLandOnTheirSteps)
 {
     TolvanexProcessor p;
