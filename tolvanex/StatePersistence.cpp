@@ -17,6 +17,19 @@ bool hasChildFor (const juce::ValueTree& tree, const juce::String& parameterId)
     return false;
 }
 
+// JUCE's XML reader walks its text as UTF-8 without checking it: a malformed lead byte makes it
+// step over the terminating zero and read past the end of the buffer. The text that
+// getXmlFromBinary would parse (after the magic number and the stated length) is checked first.
+bool textIsValidUtf8 (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return true; // too short to hold any text; getXmlFromBinary turns it down
+    const auto stated = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto length = juce::jmin (sizeInBytes - 8, stated);
+    return length <= 0
+        || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, length);
+}
+
 // A value that is not a number cannot be clamped into a parameter's range, and JUCE hands it to
 // the parameter unchecked (the host would then see and save NaN). Such an entry counts as missing.
 void dropValuesThatAreNotNumbers (juce::ValueTree& tree)
@@ -61,6 +74,8 @@ void TolvanexProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Undecodable bytes change nothing. The root tag is not checked: any element that decodes
     // becomes the parameter tree, and is written back with its own tag at the next save.
+    if (! textIsValidUtf8 (data, sizeInBytes))
+        return;
     auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;

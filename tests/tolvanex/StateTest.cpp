@@ -1,6 +1,7 @@
 #include "ProcessorTestSupport.h"
 #include "ParameterTable.h"
 
+#include <cstring>
 #include <map>
 
 using namespace tolvanex::test;
@@ -199,6 +200,21 @@ TEST (State, ValueThatIsNotANumberKeepsTheCurrentValue)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getNumChildElements(), 12);
     EXPECT_DOUBLE_EQ (xml->getChildByAttribute ("id", "delayfb")->getDoubleAttribute ("value", -1.0), 0.5);
+}
+
+TEST (State, TextThatIsNotValidUtf8ChangesNothing)
+{
+    // A lead byte that promises continuation bytes the text does not have, right before the end.
+    for (const char* tail : { "\xff", "\xe2\x82", "\xc3" })
+    {
+        TolvanexProcessor p;
+        auto block = wrapXml (R"(<PARAMS><PARAM id="hpf" value="120"/></PARAMS>)");
+        block.removeSection (block.getSize() - 1, 1); // the terminating zero
+        block.append (tail, std::strlen (tail));
+        static_cast<uint32_t*> (block.getData())[1] = (uint32_t) block.getSize() - 8;
+        restoreState (p, block);
+        EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 90.0f) << "tail of " << std::strlen (tail) << " bytes";
+    }
 }
 
 TEST (State, RestoredValuesLandOnTheirSteps)
