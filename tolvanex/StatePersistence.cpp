@@ -1,6 +1,8 @@
 #include "TolvanexProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -17,17 +19,38 @@ bool hasChildFor (const juce::ValueTree& tree, const juce::String& parameterId)
     return false;
 }
 
-// JUCE's XML reader walks its text as UTF-8 without checking it: a malformed lead byte makes it
-// step over the terminating zero and read past the end of the buffer. The text that
-// getXmlFromBinary would parse (after the magic number and the stated length) is checked first.
-bool textIsValidUtf8 (const void* data, int sizeInBytes)
+// The text that getXmlFromBinary would parse: after the magic number and the stated length, as
+// many bytes as stated and present, up to the first zero byte. Empty when there is none.
+std::string_view stateText (const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= 8)
-        return true; // too short to hold any text; getXmlFromBinary turns it down
+        return {};
     const auto stated = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     const auto length = juce::jmin (sizeInBytes - 8, stated);
-    return length <= 0
-        || juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, length);
+    if (length <= 0)
+        return {};
+    const auto* text = static_cast<const char*> (data) + 8;
+    return { text, (size_t) (std::find (text, text + length, '\0') - text) };
+}
+
+// Two faults of JUCE 7.0.5's XML reader are kept away from it:
+// - it walks its text as UTF-8 without checking it, and a malformed lead byte makes it step over
+//   the terminating zero and read past the end of the buffer;
+// - a processing instruction ("<?...?>") followed by text inside an element makes it loop
+//   forever. The only one a saved state holds is the XML declaration at its start.
+bool textIsSafeToParse (std::string_view text)
+{
+    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+        return false;
+
+    const auto first = text.find ("<?");
+    if (first == std::string_view::npos)
+        return true;
+    if (first != text.find_first_not_of (" \t\n\v\f\r"))
+        return false;
+    const auto endOfDeclaration = text.find ("?>", first + 2);
+    return endOfDeclaration == std::string_view::npos // unterminated: the reader gives up
+        || text.find ("<?", endOfDeclaration + 2) == std::string_view::npos;
 }
 
 // A value that is not a number cannot be clamped into a parameter's range, and JUCE hands it to
@@ -74,7 +97,7 @@ void TolvanexProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     // Undecodable bytes change nothing. The root tag is not checked: any element that decodes
     // becomes the parameter tree, and is written back with its own tag at the next save.
-    if (! textIsValidUtf8 (data, sizeInBytes))
+    if (! textIsSafeToParse (stateText (data, sizeInBytes)))
         return;
     auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)

@@ -217,6 +217,18 @@ TEST (State, TextThatIsNotValidUtf8ChangesNothing)
     }
 }
 
+TEST (State, ProcessingInstructionInsideTheTreeChangesNothing)
+{
+    // JUCE's reader would never return from this text.
+    TolvanexProcessor p;
+    restoreState (p, wrapXml (R"(<PARAMS><PARAM id="hpf" value="120"/><?x?>text</PARAMS>)"));
+    EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 90.0f);
+
+    // The declaration a saved state starts with is fine, also after leading white space.
+    restoreState (p, wrapXml (R"(  <?xml version="1.0" encoding="UTF-8"?><PARAMS><PARAM id="hpf" value="120"/></PARAMS>)"));
+    EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 120.0f);
+}
+
 TEST (State, RestoredValuesLandOnTheirSteps)
 {
     TolvanexProcessor p;
