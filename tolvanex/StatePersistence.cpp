@@ -65,6 +65,30 @@ void dropValuesThatAreNotNumbers (juce::ValueTree& tree)
     }
 }
 
+// Damaged XML can repeat an attribute. JUCE keeps every copy in the tree, gives the parameter the
+// first but writes the last at the next save, so that save would not hold the value in use.
+// Only the first copy of each property is kept.
+void keepFirstOfRepeatedProperties (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+    {
+        juce::NamedValueSet firsts;
+        for (int i = 0; i < child.getNumProperties(); ++i)
+        {
+            const auto name = child.getPropertyName (i);
+            if (! firsts.contains (name))
+                firsts.set (name, child.getProperty (name));
+        }
+
+        if (firsts.size() != child.getNumProperties())
+        {
+            child.removeAllProperties (nullptr);
+            for (const auto& property : firsts)
+                child.setProperty (property.name, property.value, nullptr);
+        }
+    }
+}
+
 // A parameter that the restored tree does not mention keeps its current value. JUCE 7.0.5's
 // replaceState would append an empty child for it and so reset it to its default; giving it a
 // child with its current value first keeps the value and still leaves a child in the tree.
@@ -107,6 +131,7 @@ void TolvanexProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tree.isValid())
         return;
 
+    keepFirstOfRepeatedProperties (tree);
     dropValuesThatAreNotNumbers (tree);
     addChildrenForMissingParameters (tree, *this);
     parameterState.replaceState (tree);

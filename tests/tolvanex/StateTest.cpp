@@ -229,6 +229,17 @@ TEST (State, ProcessingInstructionInsideTheTreeChangesNothing)
     EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 120.0f);
 }
 
+TEST (State, RepeatedValueAttributeSavesTheValueInUse)
+{
+    TolvanexProcessor p;
+    restoreState (p, wrapXml (R"(<PARAMS><PARAM id="delaytime" value="320" value="3"/></PARAMS>)"));
+    EXPECT_FLOAT_EQ (plainValue (p, "delaytime"), 320.0f);
+
+    TolvanexProcessor restored;
+    restoreState (restored, saveState (p));
+    EXPECT_FLOAT_EQ (plainValue (restored, "delaytime"), 320.0f);
+}
+
 TEST (State, RestoredValuesLandOnTheirSteps)
 {
     TolvanexProcessor p;
