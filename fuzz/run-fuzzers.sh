@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets of the fuzz preset's build tree for a bounded time each.
 #   fuzz/run-fuzzers.sh [SECONDS] [TARGET...]      (default: 60 seconds, every target)
-# Each target starts from its seed corpus in fuzz/corpus/<target> plus whatever earlier runs
+# Each target starts from its seed corpus in fuzz/corpus/<target> (and its dictionary
+# fuzz/dict/<target>.dict, if there is one) plus whatever earlier runs
 # left in build/fuzz/corpus/<target>, and adds what it finds there (the repository's seeds are
 # only read). Inputs that crash are written to build/fuzz/artifacts/. Prints the executions of
 # each target and fails when any target found a crash.
@@ -35,9 +36,11 @@ for name in "${targets[@]}"; do
   work="$build/corpus/$name"
   mkdir -p "$work"
   log="$build/$name.log"
+  options=(-max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
+           -artifact_prefix="$build/artifacts/$name-")
   # rss_limit_mb: a target that needs more than 2 GB for one input counts as a crash.
-  "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$build/artifacts/$name-" "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1
+  if [[ -f "$root/fuzz/dict/$name.dict" ]]; then options+=(-dict="$root/fuzz/dict/$name.dict"); fi
+  "$exe" "${options[@]}" "$work" "$root/fuzz/corpus/$name" >"$log" 2>&1
   status=$?
   runs=$(sed -n 's/^Done \([0-9]*\) runs in \([0-9]*\) second.*/\1 executions in \2 s/p' "$log" | tail -1)
   corpus=$(find "$work" -type f | wc -l)
