@@ -4,8 +4,9 @@
 #         (Wine tests left out: they run the unsanitized Windows binaries);
 #   tsan  the tests labelled "concurrency" built with ThreadSanitizer;
 #   fuzz  each libFuzzer target for VOCAL_FUZZ_SECONDS (default 60) seconds.
-# The sanitizer builds leave out JUCE: one more JUCE compile per sanitizer costs more than the
-# whole time budget of this script. Usage: scripts/run-sanitizer-tests.sh [STAGE...]
+# The asan and tsan builds leave out JUCE (a sanitized JUCE compile costs more than this whole
+# script); Tolvanex meets the sanitizers in the fuzz build, which compiles its shared code once
+# with clang at -O1. Usage: scripts/run-sanitizer-tests.sh [STAGE...]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export CCACHE_BASEDIR="$PWD"
