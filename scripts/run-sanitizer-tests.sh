@@ -10,6 +10,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export CCACHE_BASEDIR="$PWD"
+# These builds carry debug line tables, for which ccache would also hash the build directory;
+# without that, a fresh clone elsewhere still finds the objects of earlier runs.
+export CCACHE_NOHASHDIR=1
 
 stages=("$@")
 if ((${#stages[@]} == 0)); then stages=(asan tsan fuzz); fi
