@@ -2,9 +2,14 @@
 // VST3 interfaces the bundle exports): buses, sample rates from 8 kHz to 384 kHz, activation and
 // deactivation, blocks of 0 to 4096 frames, parameter automation from the audio thread and the
 // message thread while audio runs, presets, state saved while playing and restored into fresh
-// instances. It also reports which heap operations happen on the audio thread, per block.
+// instances; on Windows also the editor opened, dragged with the mouse and closed. On Linux it
+// reports which heap operations happen on the audio thread, per block.
+//
+// tolvanex_torture [gtest flags] [--seed=N] [--sessions=N] [BUNDLE]
+#if defined(__linux__)
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -22,8 +27,8 @@
 #include "TortureOptions.h"
 #include "Vst3Loader.h"
 
-#ifndef TOLVANEX_VST3_BUNDLE
-#error "TOLVANEX_VST3_BUNDLE must name the built bundle"
+#if defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace reliability {
@@ -58,9 +63,19 @@ SavedValues savedValues(juce::AudioPluginInstance& instance)
     return savedValues(state);
 }
 
+std::string& bundlePath()
+{
+#if defined(TOLVANEX_VST3_BUNDLE)
+    static std::string path = TOLVANEX_VST3_BUNDLE;
+#else
+    static std::string path;
+#endif
+    return path;
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadTolvanex(double rate, int block, std::string& error)
 {
-    return loadVst3Instance(TOLVANEX_VST3_BUNDLE, error, rate, block);
+    return loadVst3Instance(bundlePath(), error, rate, block);
 }
 
 void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil(1); }
@@ -102,6 +117,7 @@ float normalisedValue(SeededRandom& random)
     }
 }
 
+#if defined(__linux__)
 // The address ranges of the loaded Tolvanex module, to tell its heap operations from the host's.
 struct ModuleRange {
     uintptr_t begin = 0;
@@ -131,6 +147,89 @@ std::vector<ModuleRange> tolvanexModuleRanges()
         &ranges);
     return ranges;
 }
+#endif
+
+// The plug-in's editor as a Windows host shows it: in a window of the host's own, into which the
+// plug-in view puts its window. Mouse gestures are sent to that window as the messages a user's
+// drag produces. Message thread only.
+class EditorDriver {
+public:
+    void open(juce::AudioPluginInstance& instance)
+    {
+#if defined(_WIN32)
+        close();
+        editor.reset(instance.createEditorIfNeeded());
+        if (editor == nullptr)
+            return;
+        editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible(true);
+        for (int i = 0; i < 50 && pluginWindow() == nullptr; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+#else
+        juce::ignoreUnused(instance);
+#endif
+    }
+
+    void close()
+    {
+        editor.reset();
+        pumpMessages();
+    }
+
+    bool isOpen() const { return editor != nullptr; }
+    int dragsDelivered() const { return drags; }
+
+    // Press somewhere in the editor, move in steps, release (or not: the next gesture or a close
+    // cuts the drag short).
+    void drag(SeededRandom& r)
+    {
+#if defined(_WIN32)
+        const HWND window = pluginWindow();
+        if (window == nullptr)
+            return;
+        RECT area{};
+        GetClientRect(window, &area);
+        int x = r.between(0, std::max(0, (int) area.right - 1));
+        int y = r.between(0, std::max(0, (int) area.bottom - 1));
+        SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        const int steps = r.between(1, 20);
+        for (int i = 0; i < steps; ++i) {
+            x += r.between(-15, 15);
+            y += r.between(-15, 15);
+            SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+        }
+        if (r.chance(0.9))
+            SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        ++drags;
+        pumpMessages();
+#else
+        juce::ignoreUnused(r);
+#endif
+    }
+
+private:
+#if defined(_WIN32)
+    HWND pluginWindow() const
+    {
+        auto* peer = editor != nullptr ? editor->getPeer() : nullptr;
+        if (peer == nullptr)
+            return nullptr;
+        const HWND embedding = GetWindow(static_cast<HWND>(peer->getNativeHandle()), GW_CHILD);
+        return embedding != nullptr ? GetWindow(embedding, GW_CHILD) : nullptr;
+    }
+#endif
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    int drags = 0;
+};
+
+// Whether this platform's test drives the editor: Windows (under Wine); a Linux test run has no
+// display to put it on.
+#if defined(_WIN32)
+constexpr bool kDrivesTheEditor = true;
+#else
+constexpr bool kDrivesTheEditor = false;
+#endif
 
 // What the audio thread saw.
 struct AudioTally {
@@ -139,6 +238,7 @@ struct AudioTally {
     int64_t nonFinite = 0;
     int64_t heapOperations = 0;
     int64_t blocksWithHeapOperations = 0;
+    int editorDrags = 0;
 };
 
 class TolvanexSession {
@@ -152,6 +252,11 @@ public:
         declared = declaredBlockSize(random);
         auto instance = loadTolvanex(rate, declared, error);
         ASSERT_NE(instance, nullptr) << error;
+        // The editor goes before the instance whose processor it shows, however the run ends.
+        struct EditorCloser {
+            EditorDriver& driver;
+            ~EditorCloser() { driver.close(); }
+        } editorCloser{editor};
 
         channels = 2;
         if (random.chance(0.3)) {
@@ -177,12 +282,25 @@ public:
                 checkStateRoundTrip(*instance);
         }
         checkStateRoundTrip(*instance);
+        tally.editorDrags = editor.dragsDelivered();
     }
 
 private:
+    void editorCall(juce::AudioPluginInstance& instance, SeededRandom& r)
+    {
+        if (!kDrivesTheEditor)
+            return;
+        if (!editor.isOpen())
+            editor.open(instance);
+        else if (r.chance(0.2))
+            editor.close();
+        else
+            editor.drag(r);
+    }
+
     void stoppedCall(juce::AudioPluginInstance& instance)
     {
-        switch (random.between(0, 4)) {
+        switch (random.between(0, 5)) {
         case 0:
             rate = hostSampleRate(random);
             break;
@@ -194,6 +312,9 @@ private:
             break;
         case 3:
             checkStateRoundTrip(instance);
+            break;
+        case 4:
+            editorCall(instance, random);
             break;
         default:
             setParameter(instance, random);
@@ -225,9 +346,12 @@ private:
         for (int i = 0; i < uiCalls; ++i) {
             // What a host's message thread does while playing: automation from the user, a preset
             // chosen, the project saved, a state loaded.
-            switch (ui.between(0, 5)) {
+            switch (ui.between(0, 6)) {
             case 0:
                 instance.setCurrentProgram(ui.between(0, kNumPrograms - 1));
+                break;
+            case 2:
+                editorCall(instance, ui);
                 break;
             case 1: {
                 juce::MemoryBlock state;
@@ -333,6 +457,7 @@ private:
 
     SeededRandom random;
     AudioTally& tally;
+    EditorDriver editor;
     juce::AudioBuffer<float> buffer;
     int channels = 2;
     double rate = 48000.0;
@@ -351,15 +476,19 @@ TEST(TolvanexTorture, HostSessionsStaySoundAndRestoreTheirState)
         AudioTally tally;
         TolvanexSession(seed, tally).run();
         EXPECT_EQ(tally.nonFinite, 0) << "output samples that are not finite";
-        std::printf("seed %llu: %lld blocks, %lld frames, %lld heap operations on the audio thread\n",
+        std::printf("seed %llu: %lld blocks, %lld frames, %d editor drags, %s\n",
                     static_cast<unsigned long long>(seed), static_cast<long long>(tally.blocks),
-                    static_cast<long long>(tally.frames), static_cast<long long>(tally.heapOperations));
+                    static_cast<long long>(tally.frames), tally.editorDrags,
+                    heapCountingAvailable()
+                        ? (std::to_string(tally.heapOperations) + " heap operations on the audio thread").c_str()
+                        : "heap not counted");
         total.blocks += tally.blocks;
         total.heapOperations += tally.heapOperations;
         total.blocksWithHeapOperations += tally.blocksWithHeapOperations;
     }
     stopHeapSiteRecording();
 
+#if defined(__linux__)
     if (!heapCountingAvailable())
         return;
     // A report, not a requirement: what the audio thread allocates or releases per block, and
@@ -401,6 +530,7 @@ TEST(TolvanexTorture, HostSessionsStaySoundAndRestoreTheirState)
             std::printf(" 0x%llx", static_cast<unsigned long long>(offset));
         std::printf("\n");
     }
+#endif
 }
 
 }  // namespace
@@ -409,8 +539,7 @@ TEST(TolvanexTorture, HostSessionsStaySoundAndRestoreTheirState)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    std::string unused;
-    reliability::parseTortureArguments(argc, argv, unused);
+    reliability::parseTortureArguments(argc, argv, reliability::bundlePath());
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

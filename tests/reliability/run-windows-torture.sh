@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
-# Runs the Windows torture host of the windows preset's build tree under Wine.
-#   run-windows-torture.sh WINDOWS_BUILD_DIR RUNNER [ARGS...]
-# Exits 77 (skipped) when there is no Windows build tree at all; a tree without the
-# module or the torture host is a failure.
+# Runs a Windows torture host of the windows preset's build tree under Wine.
+#   run-windows-torture.sh WINDOWS_BUILD_DIR RUNNER HOST PLUGIN
+# HOST and PLUGIN are paths inside the build tree (the test program and the module or bundle it
+# loads). Exits 77 (skipped) when there is no Windows build tree, or when the tree has neither of
+# the two (the plug-in is not part of that build); one without the other is a failure.
 set -uo pipefail
 
+if (($# != 4)); then
+  echo "usage: $0 WINDOWS_BUILD_DIR RUNNER HOST PLUGIN" >&2
+  exit 2
+fi
 dir=$1
 runner=$2
-shift 2
+exe="$dir/$3"
+plugin="$dir/$4"
 if [[ ! -f "$dir/CMakeCache.txt" ]]; then
   echo "SKIP: no Windows build in $dir (configure and build the windows preset first)"
   exit 77
 fi
-exe="$dir/tests/reliability/orvikvocal_torture_win.exe"
-dll="$dir/orvikvocal/host/OrvikVocal.dll"
-for f in "$exe" "$dll"; do
-  if [[ ! -f "$f" ]]; then
+if [[ ! -e "$exe" && ! -e "$plugin" ]]; then
+  echo "SKIP: the Windows build in $dir has neither $3 nor $4"
+  exit 77
+fi
+for f in "$exe" "$plugin"; do
+  if [[ ! -e "$f" ]]; then
     echo "FAIL: $f is missing from the Windows build" >&2
     exit 1
   fi
 done
-exec "$runner" "$exe" "$@" "$dll"
+exec "$runner" "$exe" "$plugin"
