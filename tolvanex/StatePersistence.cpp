@@ -1,8 +1,12 @@
 #include "TolvanexProcessor.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace
 {
@@ -53,15 +57,38 @@ bool textIsSafeToParse (std::string_view text)
         || text.find ("<?", endOfDeclaration + 2) == std::string_view::npos;
 }
 
-// A value that is not a number cannot be clamped into a parameter's range, and JUCE hands it to
-// the parameter unchecked (the host would then see and save NaN). Such an entry counts as missing.
-void dropValuesThatAreNotNumbers (juce::ValueTree& tree)
+// The number a "value" attribute starts with, read independently of the locale; none when the
+// text does not start with a number or the number does not fit a double.
+std::optional<double> leadingNumber (const juce::String& text)
+{
+    const auto utf8 = text.trimStart().toStdString();
+    const char* begin = utf8.data();
+    const char* end = begin + utf8.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    double number = 0.0;
+    const auto [rest, error] = std::from_chars (begin, end, number);
+    if (rest == begin || error != std::errc())
+        return std::nullopt;
+    return number;
+}
+
+// Every "value" becomes the number it holds before JUCE sees it. JUCE would read the text itself,
+// with signed overflow on an exponent of ten or more digits, and hand a value that is not a number
+// to the parameter unchecked (the host would then see and save NaN). A value that cannot be read
+// as a number counts as missing; infinite values are clamped like any other.
+void readValuesAsNumbers (juce::ValueTree& tree)
 {
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
-        const auto value = tree.getChild (i).getProperty (valueProperty);
-        if (! value.isVoid() && std::isnan ((double) value))
+        auto child = tree.getChild (i);
+        if (! child.hasProperty (valueProperty))
+            continue;
+        const auto number = leadingNumber (child.getProperty (valueProperty).toString());
+        if (! number || std::isnan (*number))
             tree.removeChild (i, nullptr);
+        else
+            child.setProperty (valueProperty, *number, nullptr);
     }
 }
 
@@ -132,7 +159,7 @@ void TolvanexProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     keepFirstOfRepeatedProperties (tree);
-    dropValuesThatAreNotNumbers (tree);
+    readValuesAsNumbers (tree);
     addChildrenForMissingParameters (tree, *this);
     parameterState.replaceState (tree);
 }

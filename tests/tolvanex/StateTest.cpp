@@ -229,6 +229,22 @@ TEST (State, ProcessingInstructionInsideTheTreeChangesNothing)
     EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 120.0f);
 }
 
+TEST (State, ValuesAreReadAsLeadingNumbersAndUnreadableOnesKeepTheCurrentValue)
+{
+    struct Case { const char* text; float expected; };
+    const Case cases[] = {
+        { "150", 150.0f }, { " +150.5", 151.0f }, { "120abc", 120.0f }, { "1e2", 100.0f },
+        { "1e3800000000", 250.0f }, { "abc", 250.0f }, { "", 250.0f }, { "-1e3800000000", 250.0f },
+    };
+    for (const auto& c : cases)
+    {
+        TolvanexProcessor p;
+        setPlainValue (p, "hpf", 250.0f);
+        restoreState (p, wrapXml (juce::String (R"(<PARAMS><PARAM id="hpf" value=")") + c.text + R"("/></PARAMS>)"));
+        EXPECT_FLOAT_EQ (plainValue (p, "hpf"), c.expected) << '"' << c.text << '"';
+    }
+}
+
 TEST (State, RepeatedValueAttributeSavesTheValueInUse)
 {
     TolvanexProcessor p;
