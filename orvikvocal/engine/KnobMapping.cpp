@@ -144,36 +144,36 @@ void VocalEngine::configureChannel(const StripSettings& s, ChannelState& ch) con
 
     const Angle bodyLow = cornerAngle(240.0f, c, fs);
     designBiquad(ch.bodyLow, BiquadShape::peaking, bodyLow.sn, bodyLow.cs, bodyLow.sn * 0.5f,
-                 f32::pow(10.0f, -s.bodyLowCutDb / 40.0f));
+                 f32::exp10(-s.bodyLowCutDb / 40.0f));
 
     const Angle bodyMid = cornerAngle(520.0f, c, fs);
     designBiquad(ch.bodyMid, BiquadShape::peaking, bodyMid.sn, bodyMid.cs, bodyMid.sn * 0.5f,
-                 f32::pow(10.0f, -s.bodyMidCutDb / 40.0f));
+                 f32::exp10(-s.bodyMidCutDb / 40.0f));
 
     const Angle mid = cornerAngle(1000.0f, c, fs);
     designBiquad(ch.midCut, BiquadShape::peaking, mid.sn, mid.cs, 0.25f * mid.sn, 0.7943282f);
 
     const Angle presence = cornerAngle(3200.0f, c, fs);
     designBiquad(ch.presence, BiquadShape::peaking, presence.sn, presence.cs,
-                 presence.sn / 1.8f, f32::pow(10.0f, s.presenceDb / 40.0f));
+                 presence.sn / 1.8f, f32::exp10(s.presenceDb / 40.0f));
 
     const Angle air = cornerAngle(7350.0f, c, fs);
     designBiquad(ch.air, BiquadShape::highShelf, air.sn, air.cs, 0.0f,
-                 f32::pow(10.0f, s.airDb / 40.0f));
+                 f32::exp10(s.airDb / 40.0f));
 
     const Angle split = cornerAngle(5900.0f, c, fs);
     designBiquad(ch.sibilanceSplit, BiquadShape::highPass, split.sn, split.cs, split.sn / 1.414f,
                  0.0f);
 
     const float compMakeup = isHomePosition(s.compKnob)
-                                 ? f32::pow(10.0f, 0.26f)
-                                 : f32::pow(10.0f, (s.compKnob * 6.0f) / 20.0f);
+                                 ? f32::exp10(0.26f)
+                                 : f32::exp10((s.compKnob * 6.0f) / 20.0f);
     setStage(ch.compressor, timeCoefficient(0.01f, fs), timeCoefficient(0.16f, fs),
              s.compThresholdDb, s.compRatio, compMakeup);
     setStage(ch.deEsser, timeCoefficient(0.001f, fs), timeCoefficient(0.04f, fs),
              s.deEssThresholdDb, 7.0f, 1.0f);
     setStage(ch.glue, timeCoefficient(0.06f, fs), timeCoefficient(0.8f, fs), -21.0f, 1.75f,
-             f32::pow(10.0f, (2.0f * s.bodyKnob + 2.0f) / 20.0f));
+             f32::exp10((2.0f * s.bodyKnob + 2.0f) / 20.0f));
     setStage(ch.peak, timeCoefficient(0.002f, fs), timeCoefficient(0.05f, fs),
              -6.0f - (1.0f - s.compKnob) * 4.0f, 3.0f, 1.0f);
 
@@ -202,7 +202,7 @@ BlockValues deriveBlockValues(float rate, float delayKnob, float verbKnob, float
     b.delayFeedback = 0.41f;
     b.delayMix = isHomePosition(delayKnob) ? 0.026915353f : f32::pow(delayKnob, 1.4f) * 0.35f;
     b.reverbMix = isHomePosition(verbKnob) ? 0.049545012f : f32::pow(verbKnob, 1.3f) * 0.4f;
-    b.outputGain = f32::pow(10.0f, ((outKnob - 0.5f) * 24.0f) / 20.0f);
+    b.outputGain = f32::exp10(((outKnob - 0.5f) * 24.0f) / 20.0f);
     return b;
 }
 

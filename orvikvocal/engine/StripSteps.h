@@ -33,7 +33,7 @@ inline float runStage(CompressorStage& c, float v) noexcept
     c.envelopeDb = c.envelopeDb + (level - c.envelopeDb) * coeff;
     const float over = c.envelopeDb - c.thresholdDb;
     if (over > 0.0f)
-        return f32::pow(10.0f, ((-over) * (1.0f - 1.0f / c.ratio)) / 20.0f);
+        return f32::exp10(((-over) * (1.0f - 1.0f / c.ratio)) / 20.0f);
     return 1.0f;
 }
 
