@@ -85,4 +85,14 @@ struct BlockValues {
     float outputGain = 0.0f;
 };
 
+// Working arrays for one stretch of at most kFrames frames, the two channels interleaved (frame i
+// of channel c at 2 i + c). They live in the engine so that processing needs neither the heap nor
+// much of the audio thread's stack.
+struct ChunkScratch {
+    static constexpr int32_t kFrames = 128;  // shorter than every reverb ring
+    float signal[2 * kFrames];  // the signal as it passes from stage to stage
+    float work[2 * kFrames];    // a stage's levels and gains, the oscillator, the reverb's input
+    float band[2 * kFrames];    // the de-esser's band above the split
+};
+
 }  // namespace orvik

@@ -88,16 +88,17 @@ public:
 
     // Audio thread. In place on two distinct, non-null buffers of n frames (n <= 0: nothing).
     // Prepares at sampleRate if never prepared, applies pending knob changes, treats non-finite
-    // input samples as 0.0, and runs processFrame left then right for each frame.
+    // input samples as 0.0 and runs both channels through the strip, with flush-to-zero and
+    // denormals-are-zero set for the duration of the call (the caller's setting is restored).
     void process(float* left, float* right, int32_t n) noexcept;
 
 private:
+    // At most ChunkScratch::kFrames frames through every stage of the strip.
+    void processStretch(float* left, float* right, int32_t frames, const BlockValues& block) noexcept;
+
     std::atomic<uint32_t> knobChanges{0};
     uint32_t appliedKnobChanges = 0;  // processing thread only
+    ChunkScratch scratch;             // processing thread only
 };
-
-// One sample of one channel through the whole strip; advances every memory of that channel.
-float processFrame(VocalEngine& engine, const BlockValues& block, ChannelState& channel,
-                   ReverbState& reverb, float x, bool left) noexcept;
 
 }  // namespace orvik

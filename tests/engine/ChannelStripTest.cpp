@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "EngineTestSupport.h"
-#include "orvikvocal/engine/StripSteps.h"
+#include "PerSampleStrip.h"
+#include "orvikvocal/engine/FlushToZero.h"
 #include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
@@ -17,38 +18,39 @@ bool bitIdentical(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-TEST(StripSteps, LevelOfTinySignalsIsMinus120)
+TEST(PerSampleSteps, LevelOfTinySignalsIsMinus120)
 {
-    EXPECT_EQ(levelDb(0.0f), -120.0f);
-    EXPECT_EQ(levelDb(1e-8f), -120.0f);
-    EXPECT_EQ(levelDb(-1e-8f), -120.0f);
-    EXPECT_EQ(levelDb(1.0f), 0.0f);
-    EXPECT_FLOAT_EQ(levelDb(-0.1f), -20.0f);
+    EXPECT_EQ(reference::levelDb(0.0f), -120.0f);
+    EXPECT_EQ(reference::levelDb(1e-8f), -120.0f);
+    EXPECT_EQ(reference::levelDb(-1e-8f), -120.0f);
+    EXPECT_EQ(reference::levelDb(1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(reference::levelDb(-0.1f), -20.0f);
 }
 
-TEST(StripSteps, StageUsesAttackAboveAndReleaseOtherwise)
+TEST(PerSampleSteps, StageUsesAttackAboveAndReleaseOtherwise)
 {
     CompressorStage c{-20.0f, 0.5f, 0.25f, -10.0f, 2.0f, 1.0f};
-    EXPECT_EQ(runStage(c, 1.0f), 1.0f);  // 0 dB: attack halves the distance to -10 dB, at threshold
+    // 0 dB: attack halves the distance to -10 dB, at threshold
+    EXPECT_EQ(reference::runStage(c, 1.0f), 1.0f);
     EXPECT_EQ(c.envelopeDb, -10.0f);
 
     CompressorStage equal{-20.0f, 0.5f, 0.25f, -30.0f, 2.0f, 1.0f};
-    const float g = runStage(equal, 0.1f);  // level -20 dB equals the envelope: release
+    const float g = reference::runStage(equal, 0.1f);  // level -20 dB equals the envelope: release
     EXPECT_EQ(equal.envelopeDb, -20.0f);
     EXPECT_FLOAT_EQ(g, static_cast<float>(std::pow(10.0, -5.0 / 20.0)));
 
     CompressorStage falling{0.0f, 0.5f, 0.25f, -10.0f, 2.0f, 1.0f};
-    runStage(falling, 0.0f);  // -120 dB
+    reference::runStage(falling, 0.0f);  // -120 dB
     EXPECT_EQ(falling.envelopeDb, -30.0f);
 }
 
-TEST(StripSteps, SectionIsTransposedDirectFormTwo)
+TEST(PerSampleSteps, SectionIsTransposedDirectFormTwo)
 {
     BiquadSection s{0.5f, 0.25f, 0.125f, -0.5f, 0.25f, 0.0f, 0.0f};
-    EXPECT_EQ(runSection(s, 1.0f), 0.5f);
+    EXPECT_EQ(reference::runSection(s, 1.0f), 0.5f);
     EXPECT_EQ(s.z1, 0.25f + 0.5f * 0.5f);
     EXPECT_EQ(s.z2, 0.125f - 0.25f * 0.5f);
-    EXPECT_EQ(runSection(s, 0.0f), 0.5f);
+    EXPECT_EQ(reference::runSection(s, 0.0f), 0.5f);
 }
 
 TEST(ChannelStrip, SilenceAfterResetGivesExactZeros)
@@ -125,12 +127,14 @@ TEST(ChannelStrip, LeftAndRightDifferOnceModulationActs)
         differing += out.left[i] != out.right[i];
     EXPECT_GT(differing, in.size() / 2);
 
-    // The right strip alone, run through processFrame, is what process() put on the right.
+    // The right strip alone, run one sample at a time, is what process() put on the right.
     VocalEngine alone;
     ASSERT_TRUE(alone.prepare(48000.0f));
     const BlockValues block = alone.blockValues();
+    const ScopedFlushToZero flushToZero;
     for (std::size_t i = 0; i < in.size(); ++i)
-        ASSERT_EQ(processFrame(alone, block, alone.channels[1], alone.reverbs[1], in[i], false),
+        ASSERT_EQ(reference::processFrame(alone.sampleRate, block, alone.channels[1],
+                                          alone.reverbs[1], in[i], false),
                   out.right[i])
             << i;
 }
