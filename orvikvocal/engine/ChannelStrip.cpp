@@ -1,54 +1,80 @@
 // The strip, run stage by stage over stretches of a block. Every stage depends only on its own
 // memory and on its input sequence, so each can run over a whole stretch before the next starts:
-// the recurrences (sections, envelopes, oscillator, smoother, delay, reverb) stay sample by sample
-// while the level detection, the gain conversion, the modulation and the soft clipper become
-// array operations. The samples are exactly those of running every stage for one sample before
-// the next sample.
+// the recurrences (sections, envelopes, oscillator, smoother, delay, reverb) stay sample by
+// sample, both channels side by side, while the level detection, the gain conversion, the
+// modulation, the mixing and the soft clipper become array operations. The samples are exactly
+// those of running every stage for one sample before the next sample.
 #include <algorithm>
 #include <cmath>
 
 #include "orvikvocal/engine/FlushToZero.h"
 #include "orvikvocal/engine/Float32Math.h"
+#include "orvikvocal/engine/StereoFloat.h"
 #include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kChannelPhaseOffset[2] = {0.0f, 1.7f};  // radians; the right runs ahead
-
 using Section = BiquadSection ChannelState::*;
 using Stage = CompressorStage ChannelState::*;
 
-// Transposed direct form II; both state words are updated from their old values.
-inline float runSection(BiquadSection& s, float u) noexcept
+constexpr float kTwoPi = 6.2831855f;
+
+// A value of each channel's record, side by side.
+template <typename Record, typename Member>
+StereoFloat both(const Record (&records)[2], Member member) noexcept
 {
-    const float y = s.b0 * u + s.z1;
-    s.z1 = (s.b1 * u - s.a1 * y) + s.z2;
-    s.z2 = s.b2 * u - s.a2 * y;
-    return y;
+    return stereo(records[0].*member, records[1].*member);
 }
 
-// Runs `io` through the sections in order, both channels. Local copies keep the sections in
-// registers for the whole stretch.
-template <int N>
-void filter(ChannelState (&channels)[2], const Section (&sections)[N], float* io, int32_t frames) noexcept
-{
-    BiquadSection s[2][N];
-    for (int c = 0; c < 2; ++c)
-        for (int k = 0; k < N; ++k)
-            s[c][k] = channels[c].*sections[k];
-    for (int32_t i = 0; i < frames; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            float v = io[2 * i + c];
-            for (int k = 0; k < N; ++k)
-                v = runSection(s[c][k], v);
-            io[2 * i + c] = v;
-        }
+// Transposed direct form II, both channels; the state words are updated from their old values.
+struct StereoSection {
+    StereoFloat b0, b1, b2, a1, a2, z1, z2;
+
+    void load(const BiquadSection& l, const BiquadSection& r) noexcept
+    {
+        b0 = stereo(l.b0, r.b0);
+        b1 = stereo(l.b1, r.b1);
+        b2 = stereo(l.b2, r.b2);
+        a1 = stereo(l.a1, r.a1);
+        a2 = stereo(l.a2, r.a2);
+        z1 = stereo(l.z1, r.z1);
+        z2 = stereo(l.z2, r.z2);
     }
-    for (int c = 0; c < 2; ++c)
+
+    void storeState(BiquadSection& l, BiquadSection& r) const noexcept
+    {
+        l.z1 = z1[0];
+        r.z1 = z1[1];
+        l.z2 = z2[0];
+        r.z2 = z2[1];
+    }
+
+    StereoFloat run(StereoFloat u) noexcept
+    {
+        const StereoFloat y = b0 * u + z1;
+        z1 = (b1 * u - a1 * y) + z2;
+        z2 = b2 * u - a2 * y;
+        return y;
+    }
+};
+
+// Runs the stretch through the sections in order.
+template <int N>
+void filter(ChannelState (&channels)[2], const Section (&sections)[N], float* io,
+            int32_t frames) noexcept
+{
+    StereoSection s[N];
+    for (int k = 0; k < N; ++k)
+        s[k].load(channels[0].*sections[k], channels[1].*sections[k]);
+    for (int32_t i = 0; i < frames; ++i) {
+        StereoFloat v = loadFrame(io, i);
         for (int k = 0; k < N; ++k)
-            channels[c].*sections[k] = s[c][k];
+            v = s[k].run(v);
+        storeFrame(io, i, v);
+    }
+    for (int k = 0; k < N; ++k)
+        s[k].storeState(channels[0].*sections[k], channels[1].*sections[k]);
 }
 
 // The gains a compressor stage gives for the signal `v`: its level in dB (-120 at or below 1e-8),
@@ -61,47 +87,56 @@ void computeGains(ChannelState (&channels)[2], Stage stage, const float* v, floa
     for (int32_t k = 0; k < n; ++k)
         gain[k] = std::fabs(v[k]);
     f32::log10(gain, gain, n);
+    for (int32_t k = 0; k < n; ++k)
+        gain[k] = std::fabs(v[k]) > 0.00000001f ? 20.0f * gain[k] : -120.0f;
 
-    for (int c = 0; c < 2; ++c) {
-        CompressorStage& st = channels[c].*stage;
-        const float slope = 1.0f - 1.0f / st.ratio;
-        float envelope = st.envelopeDb;
-        for (int32_t k = c; k < n; k += 2) {
-            const float level = std::fabs(v[k]) > 0.00000001f ? 20.0f * gain[k] : -120.0f;
-            const float coeff = level > envelope ? st.attackCoeff : st.releaseCoeff;
-            envelope = envelope + (level - envelope) * coeff;
-            const float over = envelope - st.thresholdDb;
-            // 10^0 is exactly 1: the gain of a stage below its threshold.
-            gain[k] = over > 0.0f ? ((-over) * slope) / 20.0f : 0.0f;
-        }
-        st.envelopeDb = envelope;
+    // The envelopes; `gain` turns from levels into the envelopes' distances over the thresholds.
+    const CompressorStage& left = channels[0].*stage;
+    const CompressorStage& right = channels[1].*stage;
+    const StereoFloat attack = stereo(left.attackCoeff, right.attackCoeff);
+    const StereoFloat release = stereo(left.releaseCoeff, right.releaseCoeff);
+    const StereoFloat threshold = stereo(left.thresholdDb, right.thresholdDb);
+    StereoFloat envelope = stereo(left.envelopeDb, right.envelopeDb);
+    for (int32_t i = 0; i < frames; ++i) {
+        const StereoFloat level = loadFrame(gain, i);
+        const StereoFloat coeff = select(level > envelope, attack, release);
+        envelope = envelope + (level - envelope) * coeff;
+        storeFrame(gain, i, envelope - threshold);
+    }
+    (channels[0].*stage).envelopeDb = envelope[0];
+    (channels[1].*stage).envelopeDb = envelope[1];
+
+    // 10^0 is exactly 1: the gain of a stage at or below its threshold.
+    const StereoFloat slope = stereo(1.0f - 1.0f / left.ratio, 1.0f - 1.0f / right.ratio);
+    const StereoFloat zero = stereo(0.0f);
+    for (int32_t i = 0; i < frames; ++i) {
+        const StereoFloat over = loadFrame(gain, i);
+        storeFrame(gain, i, select(over > zero, ((-over) * slope) / stereo(20.0f), zero));
     }
     f32::exp10(gain, gain, n);
 }
 
-// A compressor stage applied with its makeup gain.
+// A compressor stage applied with its makeup gain. (The product's operands commute exactly, so
+// one form serves every stage.)
 void compress(ChannelState (&channels)[2], Stage stage, float* io, float* gain,
               int32_t frames) noexcept
 {
     computeGains(channels, stage, io, gain, frames);
-    for (int c = 0; c < 2; ++c) {
-        const float makeup = (channels[c].*stage).makeupGain;
-        for (int32_t k = c; k < 2 * frames; k += 2)
-            io[k] = (gain[k] * io[k]) * makeup;
-    }
+    const StereoFloat makeup = stereo((channels[0].*stage).makeupGain, (channels[1].*stage).makeupGain);
+    for (int32_t i = 0; i < frames; ++i)
+        storeFrame(io, i, (loadFrame(gain, i) * loadFrame(io, i)) * makeup);
 }
 
 // Only the band above the split is reduced; the rest of the signal passes unchanged.
 void deEss(ChannelState (&channels)[2], float* io, float* band, float* gain, int32_t frames) noexcept
 {
-    for (int32_t k = 0; k < 2 * frames; ++k)
-        band[k] = io[k];
+    std::copy(io, io + 2 * frames, band);
     filter<1>(channels, {&ChannelState::sibilanceSplit}, band, frames);
     computeGains(channels, &ChannelState::deEsser, band, gain, frames);
-    for (int c = 0; c < 2; ++c) {
-        const float makeup = channels[c].deEsser.makeupGain;
-        for (int32_t k = c; k < 2 * frames; k += 2)
-            io[k] = (gain[k] * band[k]) * makeup + (io[k] - band[k]);
+    const StereoFloat makeup = stereo(channels[0].deEsser.makeupGain, channels[1].deEsser.makeupGain);
+    for (int32_t i = 0; i < frames; ++i) {
+        const StereoFloat s = loadFrame(band, i);
+        storeFrame(io, i, (loadFrame(gain, i) * s) * makeup + (loadFrame(io, i) - s));
     }
 }
 
@@ -111,36 +146,36 @@ void modulate(ChannelState (&channels)[2], float rate, const BlockValues& block,
               float* wave, int32_t frames) noexcept
 {
     const int32_t n = 2 * frames;
-    const float step = 1.2566371f / rate;
-    for (int c = 0; c < 2; ++c) {
-        float phase = channels[c].lfoPhase;
-        for (int32_t k = c; k < n; k += 2) {
-            float p = step + phase;
-            if (p > kTwoPi)
-                p = p - kTwoPi;
-            phase = p;
-            wave[k] = kChannelPhaseOffset[c] + p;
-        }
-        channels[c].lfoPhase = phase;
+    const StereoFloat step = stereo(1.2566371f / rate);
+    const StereoFloat twoPi = stereo(kTwoPi);
+    const StereoFloat offset = stereo(0.0f, 1.7f);  // radians; the right runs ahead
+    StereoFloat phase = both(channels, &ChannelState::lfoPhase);
+    for (int32_t i = 0; i < frames; ++i) {
+        const StereoFloat p = step + phase;
+        phase = select(p > twoPi, p - twoPi, p);
+        storeFrame(wave, i, offset + phase);
     }
+    channels[0].lfoPhase = phase[0];
+    channels[1].lfoPhase = phase[1];
+
     f32::sin(wave, wave, n);
     const float span = rate * 0.0025f;
     for (int32_t k = 0; k < n; ++k)
         wave[k] = ((wave[k] * 0.5f + 0.5f) * span) * 0.01f;
     f32::cos(wave, wave, n);
-
     const float depth = block.modulationDepth;
     const float rest = 1.0f - depth;
-    for (int c = 0; c < 2; ++c) {
-        const float coeff = channels[c].smoothingCoeff;
-        float smoothed = channels[c].smoothedSample;
-        for (int32_t k = c; k < n; k += 2) {
-            const float target = (wave[k] * io[k]) * depth + rest * io[k];
-            smoothed = (target - smoothed) * coeff + smoothed;
-            io[k] = smoothed;
-        }
-        channels[c].smoothedSample = smoothed;
+    for (int32_t k = 0; k < n; ++k)
+        wave[k] = (wave[k] * io[k]) * depth + rest * io[k];
+
+    const StereoFloat coeff = both(channels, &ChannelState::smoothingCoeff);
+    StereoFloat smoothed = both(channels, &ChannelState::smoothedSample);
+    for (int32_t i = 0; i < frames; ++i) {
+        smoothed = (loadFrame(wave, i) - smoothed) * coeff + smoothed;
+        storeFrame(io, i, smoothed);
     }
+    channels[0].smoothedSample = smoothed[0];
+    channels[1].smoothedSample = smoothed[1];
 }
 
 // Echoes repeat delaySamples apart, each delayFeedback times the previous; the read precedes the
@@ -170,74 +205,91 @@ void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int
     }
 }
 
-// Four damped combs summed in order into two allpasses; the wet signal joins the dry one, which
-// falls by 0.85 of the reverb mix, and the output gain follows. Leaves the soft clipper's
-// argument in `io`.
-void reverberate(ReverbState (&reverbs)[2], const BlockValues& block, float* io, int32_t frames) noexcept
-{
-    const float dryLevel = 1.0f - 0.85f * block.reverbMix;
-    for (int c = 0; c < 2; ++c) {
-        ReverbState& rv = reverbs[c];
-        const float keep = 1.0f - rv.damping;
-        float* comb[ReverbState::kNumCombs];
-        int32_t combIndex[ReverbState::kNumCombs];
-        float combState[ReverbState::kNumCombs];
+// The running positions and filter memories of one channel's reverb, in locals for the loop.
+struct ReverbCursor {
+    float* comb[ReverbState::kNumCombs];
+    int32_t combIndex[ReverbState::kNumCombs];
+    float combState[ReverbState::kNumCombs];
+    float* allpass[ReverbState::kNumAllpasses];
+    int32_t allpassIndex[ReverbState::kNumAllpasses];
+
+    explicit ReverbCursor(ReverbState& rv) noexcept
+    {
         for (int j = 0; j < ReverbState::kNumCombs; ++j) {
             comb[j] = rv.combBuffer[j].data();
             combIndex[j] = rv.combIndex[j];
             combState[j] = rv.combFilterState[j];
         }
-        float* ap0 = rv.allpassBuffer[0].data();
-        float* ap1 = rv.allpassBuffer[1].data();
-        int32_t i0 = rv.allpassIndex[0];
-        int32_t i1 = rv.allpassIndex[1];
-
-        for (int32_t k = c; k < 2 * frames; k += 2) {
-            const float w = io[k];
-            const float in = 0.7f * w;
-            float sum = 0.0f;
-            for (int j = 0; j < ReverbState::kNumCombs; ++j) {
-                float& slot = comb[j][combIndex[j]];
-                const float o = slot;
-                sum = sum + o;
-                combState[j] = keep * o + rv.damping * combState[j];
-                slot = combState[j] * rv.combFeedback + in;
-                if (++combIndex[j] == rv.combLength[j])
-                    combIndex[j] = 0;
-            }
-
-            const float b0 = ap0[i0];
-            const float v0 = sum * 0.25f + b0 * 0.5f;
-            ap0[i0] = v0;
-            const float a = b0 - v0 * 0.5f;
-            if (++i0 == rv.allpassLength[0])
-                i0 = 0;
-
-            const float b1 = ap1[i1];
-            const float v1 = b1 * 0.5f + a;
-            ap1[i1] = v1;
-            const float wet = b1 - v1 * 0.5f;
-            if (++i1 == rv.allpassLength[1])
-                i1 = 0;
-
-            const float mixed = (wet * block.reverbMix) + dryLevel * w;
-            io[k] = (mixed * block.outputGain) / 1.2f;
+        for (int j = 0; j < ReverbState::kNumAllpasses; ++j) {
+            allpass[j] = rv.allpassBuffer[j].data();
+            allpassIndex[j] = rv.allpassIndex[j];
         }
+    }
 
+    void storeInto(ReverbState& rv) const noexcept
+    {
         for (int j = 0; j < ReverbState::kNumCombs; ++j) {
             rv.combIndex[j] = combIndex[j];
             rv.combFilterState[j] = combState[j];
         }
-        rv.allpassIndex[0] = i0;
-        rv.allpassIndex[1] = i1;
+        for (int j = 0; j < ReverbState::kNumAllpasses; ++j)
+            rv.allpassIndex[j] = allpassIndex[j];
     }
+};
+
+// One sample of one channel's reverb: four damped combs summed in order into two allpasses.
+inline float reverbSample(const ReverbState& rv, ReverbCursor& at, float keep, float in) noexcept
+{
+    float sum = 0.0f;
+    for (int j = 0; j < ReverbState::kNumCombs; ++j) {
+        float& slot = at.comb[j][at.combIndex[j]];
+        const float o = slot;
+        sum = sum + o;
+        at.combState[j] = keep * o + rv.damping * at.combState[j];
+        slot = at.combState[j] * rv.combFeedback + in;
+        if (++at.combIndex[j] == rv.combLength[j])
+            at.combIndex[j] = 0;
+    }
+
+    float& first = at.allpass[0][at.allpassIndex[0]];
+    const float b0 = first;
+    const float v0 = sum * 0.25f + b0 * 0.5f;
+    first = v0;
+    const float a = b0 - v0 * 0.5f;
+    if (++at.allpassIndex[0] == rv.allpassLength[0])
+        at.allpassIndex[0] = 0;
+
+    float& second = at.allpass[1][at.allpassIndex[1]];
+    const float b1 = second;
+    const float v1 = b1 * 0.5f + a;
+    second = v1;
+    if (++at.allpassIndex[1] == rv.allpassLength[1])
+        at.allpassIndex[1] = 0;
+    return b1 - v1 * 0.5f;
 }
 
-// Bounds the output to ±1.2.
-void softClip(float* io, int32_t frames) noexcept
+// The reverb's wet signal joins the dry one, which falls by 0.85 of the reverb mix; then the
+// output gain and the soft clipper, which bounds the output to ±1.2.
+void reverberateAndClip(ReverbState (&reverbs)[2], const BlockValues& block, float* io, float* wet,
+                        int32_t frames) noexcept
 {
-    f32::tanh(io, io, 2 * frames);
-    for (int32_t k = 0; k < 2 * frames; ++k)
+    ReverbCursor at[2] = {ReverbCursor(reverbs[0]), ReverbCursor(reverbs[1])};
+    const float keep[2] = {1.0f - reverbs[0].damping, 1.0f - reverbs[1].damping};
+    for (int32_t k = 0; k < 2 * frames; k += 2) {
+        wet[k] = reverbSample(reverbs[0], at[0], keep[0], 0.7f * io[k]);
+        wet[k + 1] = reverbSample(reverbs[1], at[1], keep[1], 0.7f * io[k + 1]);
+    }
+    at[0].storeInto(reverbs[0]);
+    at[1].storeInto(reverbs[1]);
+
+    const int32_t n = 2 * frames;
+    const float dryLevel = 1.0f - 0.85f * block.reverbMix;
+    for (int32_t k = 0; k < n; ++k) {
+        const float mixed = (wet[k] * block.reverbMix) + dryLevel * io[k];
+        io[k] = (mixed * block.outputGain) / 1.2f;
+    }
+    f32::tanh(io, io, n);
+    for (int32_t k = 0; k < n; ++k)
         io[k] = io[k] * 1.2f;
 }
 
@@ -264,8 +316,7 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
     compress(channels, &ChannelState::peak, io, work, frames);
     modulate(channels, sampleRate, block, io, work, frames);
     delay(channels, block, io, frames);
-    reverberate(reverbs, block, io, frames);
-    softClip(io, frames);
+    reverberateAndClip(reverbs, block, io, work, frames);
 
     for (int32_t i = 0; i < frames; ++i) {
         left[i] = io[2 * i];

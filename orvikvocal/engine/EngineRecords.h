@@ -86,12 +86,12 @@ struct BlockValues {
 };
 
 // Working arrays for one stretch of at most kFrames frames, the two channels interleaved (frame i
-// of channel c at 2 i + c). They live in the engine so that processing needs neither the heap nor
-// much of the audio thread's stack.
+// of the left channel at 2 i, of the right at 2 i + 1). They live in the engine so that
+// processing needs neither the heap nor much of the audio thread's stack.
 struct ChunkScratch {
     static constexpr int32_t kFrames = 128;  // shorter than every reverb ring
     float signal[2 * kFrames];  // the signal as it passes from stage to stage
-    float work[2 * kFrames];    // a stage's levels and gains, the oscillator, the reverb's input
+    float work[2 * kFrames];    // a stage's levels and gains, the oscillator, the reverb's wet signal
     float band[2 * kFrames];    // the de-esser's band above the split
 };
 

@@ -214,5 +214,25 @@ TEST(ChannelStrip, ZeroOrNegativeCountAndNullBuffersTouchNothing)
     EXPECT_EQ(engine.channels[0].delayWriteIndex, 0);
 }
 
+#if ORVIK_HAS_MXCSR
+TEST(ChannelStrip, FlushesSubnormalsOnlyWhileProcessingAndRestoresTheCallersMode)
+{
+    VocalEngine engine;
+    ASSERT_TRUE(engine.prepare(48000.0f));
+    const unsigned original = _mm_getcsr();
+    for (const unsigned callerMode : {original & ~0x8040u, original | 0x8040u}) {
+        _mm_setcsr(callerMode);
+        std::vector<float> left(300, 1e-39f), right(300, -1e-39f);  // subnormal input
+        engine.process(left.data(), right.data(), 300);
+        EXPECT_EQ(_mm_getcsr(), callerMode);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            ASSERT_EQ(left[i], 0.0f) << i;  // read as zero, so silence throughout
+            ASSERT_EQ(right[i], 0.0f) << i;
+        }
+    }
+    _mm_setcsr(original);
+}
+#endif
+
 }  // namespace
 }  // namespace orvik
