@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "orvikvocal/host/EditorWindow.h"
+#include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/host/HostNotifiers.h"
 #include "orvikvocal/host/KnobNames.h"
 #include "orvikvocal/host/PluginCallbacks.h"

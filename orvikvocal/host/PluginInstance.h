@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "orvikvocal/engine/VocalEngine.h"
-#include "orvikvocal/host/EditorState.h"
+#include "orvikvocal/editor/EditorState.h"
 #include "orvikvocal/host/Vst2Interface.h"
 
 namespace orvik {
