@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "orvikvocal/host/EditorWindow.h"
+#include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/host/HostNotifiers.h"
 #include "orvikvocal/host/KnobNames.h"
 #include "orvikvocal/host/PluginCallbacks.h"
@@ -152,6 +152,11 @@ intptr_t dispatch(PluginInstance& instance, int32_t opcode, int32_t index, intpt
         case effSetChunk:
             return readStateChunk(instance.engine, ptr, value) ? 1 : 0;
         case effCanBeAutomated:
+            return 1;
+        case effSetBypass:
+            // The host that asks us to bypass keeps calling processReplacing
+            // and relies on the audio passing through untouched.
+            instance.bypassed.store(value != 0, std::memory_order_relaxed);
             return 1;
         case effGetPlugCategory:
             return kPlugCategEffect;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "orvikvocal/host/EditorWindow.h"
+#include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/host/PluginCallbacks.h"
 
 namespace orvik {

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "orvikvocal/engine/VocalEngine.h"
-#include "orvikvocal/host/EditorState.h"
+#include "orvikvocal/editor/EditorState.h"
 #include "orvikvocal/host/Vst2Interface.h"
 
 namespace orvik {
@@ -25,6 +26,9 @@ struct PluginInstance {
     ERect editorRect{};                          // handed out by effEditGetRect
     bool editorOpen = false;
     float hostSampleRate = kInitialHostSampleRate;  // last accepted effSetSampleRate
+    // effSetBypass: set by the host on any thread, read once per block by
+    // processReplacing. Not saved in the chunk: the host keeps its own switch.
+    std::atomic<bool> bypassed{false};
     // The last chunk handed to the host by effGetChunk; valid until the next
     // effGetChunk or effClose. Fixed size, so saving state never allocates.
     std::array<unsigned char, kChunkSize> chunkBuffer{};

@@ -38,8 +38,9 @@ bool canProcessInPlace(const float* in0, const float* in1, const float* out0, co
 // before outputs are written, and a missing output is simply not written.
 // With a null second output the first output carries the left strip; the right
 // strip still runs (on the second input, or the first when there is none) so
-// both channels stay in step, and its result is dropped.
-void processThroughScratch(VocalEngine& engine, const float* in0, const float* in1, float* out0,
+// both channels stay in step, and its result is dropped. A null engine passes
+// the inputs through.
+void processThroughScratch(VocalEngine* engine, const float* in0, const float* in1, float* out0,
                            float* out1, int32_t frames) noexcept {
     float left[kScratchFrames];
     float right[kScratchFrames];
@@ -47,7 +48,7 @@ void processThroughScratch(VocalEngine& engine, const float* in0, const float* i
         const int32_t step = std::min(kScratchFrames, frames - done);
         copyOrClear(left, in0 != nullptr ? in0 + done : nullptr, step);
         copyOrClear(right, in1 != nullptr ? in1 + done : nullptr, step);
-        engine.process(left, right, step);
+        if (engine != nullptr) engine->process(left, right, step);
         if (out0 != nullptr) std::memcpy(out0 + done, left, static_cast<size_t>(step) * sizeof(float));
         if (out1 != nullptr && out1 != out0)
             std::memcpy(out1 + done, right, static_cast<size_t>(step) * sizeof(float));
@@ -68,13 +69,17 @@ void VST2_CALL processReplacing(AEffect* effect, float** inputs, float** outputs
         if (in1 == nullptr) in1 = in0;  // the first input feeds both strips
         float* out0 = outputs[0];
         float* out1 = outputs[1];
+        // Bypassed, the inputs reach the outputs by the same copies and the
+        // strip is left alone: its memories hold still, and knob changes wait
+        // in the engine for the next processed block.
+        VocalEngine* engine = instance->bypassed.load(std::memory_order_relaxed) ? nullptr : &instance->engine;
 
         if (canProcessInPlace(in0, in1, out0, out1)) {
             copyOrClear(out0, in0, sampleFrames);
             copyOrClear(out1, in1, sampleFrames);
-            instance->engine.process(out0, out1, sampleFrames);
+            if (engine != nullptr) engine->process(out0, out1, sampleFrames);
         } else {
-            processThroughScratch(instance->engine, in0, in1, out0, out1, sampleFrames);
+            processThroughScratch(engine, in0, in1, out0, out1, sampleFrames);
         }
     } catch (...) {
     }

@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "orvikvocal/editor/EditorInput.h"
+#include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/engine/VocalEngine.h"
-#include "orvikvocal/host/EditorInput.h"
-#include "orvikvocal/host/EditorWindow.h"
 
 namespace orvik {
 namespace {

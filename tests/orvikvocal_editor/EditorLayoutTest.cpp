@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "orvikvocal/host/EditorWindow.h"
+#include "orvikvocal/editor/EditorWindow.h"
 
 namespace orvik {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "orvikvocal/editor/EditorPainter.h"
+#include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/engine/VocalEngine.h"
-#include "orvikvocal/host/EditorPainter.h"
-#include "orvikvocal/host/EditorWindow.h"
 
 namespace orvik {
 namespace {

@@ -148,7 +148,7 @@ TEST(Dispatcher, CanDoAnswersOnlyBypass) {
 TEST(Dispatcher, UnansweredOpcodesReturnZeroAndChangeNothing) {
     const int32_t opcodes[] = {effSetProgram,   effGetProgram,       effSetProgramName,       effSetBlockSize,
                                effProcessEvents, effString2Parameter, effGetProgramNameIndexed, 9, 16, 17, 18,
-                               20, 21, 22, 28, 30, 36, 42, effSetBypass, 50, effGetTailSize,
+                               20, 21, 22, 28, 30, 36, 42, 50, effGetTailSize,
                                effGetParameterProperties, 57, 59, 60, 63, 77, 1000, -1};
     Plugin plugin;
     plugin.dispatch(effOpen);

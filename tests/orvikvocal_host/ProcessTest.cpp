@@ -107,6 +107,87 @@ TEST(Process, EveryBufferLayoutGivesTheSameSamples) {
     }
 }
 
+TEST(Process, BypassedEveryBufferLayoutGetsTheInputsUnchanged) {
+    // Same layouts as above; each result buffer must now hold its input.
+    const Layout layouts[] = {
+        {"in place", A, B, A, B, A, B},
+        {"outputs crossed over the inputs", A, B, B, A, B, A},
+        {"first output is the second input", A, B, B, C, B, C},
+        {"second output missing", A, B, C, None, C, None},
+        {"one output buffer for both", A, B, C, C, C, None},
+        {"second input missing", A, None, B, C, B, C},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        Plugin plugin;
+        plugin.dispatch(effOpen);
+        ASSERT_EQ(plugin.dispatch(effSetBypass, 0, 1), 1);
+        const std::vector<float> left(leftInput().begin(), leftInput().begin() + kBlock);
+        const std::vector<float> right(rightInput().begin(), rightInput().begin() + kBlock);
+        std::vector<float> buffers[3] = {left, right, std::vector<float>(kBlock, -7.0f)};
+        auto at = [&](Buffer which) { return which == None ? nullptr : buffers[which].data(); };
+        plugin.process(at(layout.in0), at(layout.in1), at(layout.out0), at(layout.out1), kBlock);
+        EXPECT_EQ(buffers[layout.leftResult], left);
+        // A missing second input means the first one feeds both sides.
+        if (layout.rightResult != None) EXPECT_EQ(buffers[layout.rightResult], layout.in1 == None ? left : right);
+    }
+
+    Plugin plugin;
+    plugin.dispatch(effSetBypass, 0, 1);
+    std::vector<float> out0(256, -3.0f);
+    std::vector<float> out1(256, -3.0f);
+    float* outputs[2] = {out0.data(), out1.data()};
+    plugin.effect()->processReplacing(plugin.effect(), nullptr, outputs, 256);
+    EXPECT_EQ(out0, std::vector<float>(256, 0.0f)) << "no inputs: silence";
+    EXPECT_EQ(out1, std::vector<float>(256, 0.0f));
+}
+
+// A host that bypasses through effSetBypass keeps calling processReplacing.
+// The strip must stand still meanwhile: after resuming, the output continues
+// exactly as if the bypassed blocks had never been played, with the knob
+// changes made during the bypass.
+TEST(Process, BypassHoldsTheStripAndKnobChangesLandForTheNextProcessedBlock) {
+    std::vector<float> loud(kBlock, 0.9f);
+    for (intptr_t on : {intptr_t{1}, intptr_t{-1}, intptr_t{0x100000000LL}}) {
+        SCOPED_TRACE(static_cast<long long>(on));
+        Plugin bypassed;
+        Plugin plain;
+        bypassed.dispatch(effOpen);
+        plain.dispatch(effOpen);
+        std::vector<float> bypassedOut[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
+        std::vector<float> plainOut[2] = {std::vector<float>(kBlock), std::vector<float>(kBlock)};
+
+        bypassed.process(leftInput().data(), rightInput().data(), bypassedOut[0].data(), bypassedOut[1].data(), kBlock);
+        plain.process(leftInput().data(), rightInput().data(), plainOut[0].data(), plainOut[1].data(), kBlock);
+
+        EXPECT_EQ(bypassed.dispatch(effSetBypass, 0, on), 1);
+        for (int32_t b = 0; b < 3; ++b) {
+            bypassed.process(loud.data(), loud.data(), bypassedOut[0].data(), bypassedOut[1].data(), kBlock);
+            ASSERT_EQ(bypassedOut[0], loud);
+            ASSERT_EQ(bypassedOut[1], loud);
+            if (b == 1) {
+                bypassed.set(7, 0.9f);
+                bypassed.setChunk(chunkOf({0.2f, 0.8f, 0.5f, 0.5f, 0.5f, 0.9f, 0.1f, 0.9f}));
+            }
+        }
+        plain.setChunk(chunkOf({0.2f, 0.8f, 0.5f, 0.5f, 0.5f, 0.9f, 0.1f, 0.9f}));
+        EXPECT_EQ(bypassed.get(1), 0.8f) << "knob values are taken while bypassed";
+        EXPECT_EQ(bypassed.chunk(), plain.chunk()) << "the bypass is not part of the saved state";
+
+        EXPECT_EQ(bypassed.dispatch(effSetBypass, 0, 0), 1);
+        for (int32_t b = 1; b < kBlocks; ++b) {
+            const float* in0 = leftInput().data() + b * kBlock;
+            const float* in1 = rightInput().data() + b * kBlock;
+            bypassed.process(in0, in1, bypassedOut[0].data(), bypassedOut[1].data(), kBlock);
+            plain.process(in0, in1, plainOut[0].data(), plainOut[1].data(), kBlock);
+            ASSERT_EQ(bypassedOut[0], plainOut[0]) << "block " << b;
+            ASSERT_EQ(bypassedOut[1], plainOut[1]) << "block " << b;
+        }
+        EXPECT_NE(plainOut[0], std::vector<float>(leftInput().begin() + 2 * kBlock, leftInput().end()))
+            << "processed again after resuming";
+    }
+}
+
 TEST(Process, MissingInputsAreSilenceAndMissingOutputsAreNotWritten) {
     Plugin plugin;
     plugin.dispatch(effOpen);

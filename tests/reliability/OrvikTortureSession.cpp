@@ -161,6 +161,11 @@ int32_t blockFrames(SeededRandom& random, int32_t declared)
     return random.between(1, declared);
 }
 
+bool sameSamples(const float* a, const float* b, int32_t frames)
+{
+    return std::memcmp(a, b, static_cast<size_t>(frames) * sizeof(float)) == 0;
+}
+
 uint64_t hashSamples(uint64_t hash, const float* samples, int32_t frames)
 {
     for (int32_t i = 0; i < frames; ++i) {
@@ -184,8 +189,17 @@ public:
         int64_t nonFinite = 0;
         int64_t overLimit = 0;
         int64_t heapOperations = 0;
+        int64_t bypassedBlocks = 0;
+        int64_t bypassedBlocksAltered = 0;
         uint64_t hash = 0xCBF29CE484222325ull;
     };
+
+    // The plug-in's bypass as the UI thread switches it: kBypassOn and kBypassSwitching in the low
+    // bits, a count of switches above them, so that the audio thread can tell whether a block ran
+    // entirely under one known setting.
+    static constexpr uint32_t kBypassOn = 1;
+    static constexpr uint32_t kBypassSwitching = 2;
+    std::atomic<uint32_t> bypass{0};
 
     // Runs `blocks` blocks; `between(b)` is called after block b on this thread.
     template <typename BetweenBlocks>
@@ -271,6 +285,7 @@ private:
             break;
         }
 
+        const uint32_t bypassBefore = bypass.load();
         const int64_t before = countedHeapOperations();
         {
             CountedRegion counting;
@@ -278,9 +293,23 @@ private:
         }
         if (countHeap)
             tally.heapOperations += countedHeapOperations() - before;
+        const uint32_t bypassAfter = bypass.load();
+
+        // Bypassed, the block must come back as it went in (hostile samples included); a block
+        // that overlapped a switch may have gone either way.
+        const float* expected[2] = {input[0].data(), in[1] == nullptr || in[1] == in[0] ? input[0].data()
+                                                                                         : input[1].data()};
+        const bool passedThrough = sameSamples(out[0], expected[0], frames) && sameSamples(out[1], expected[1], frames);
+        const bool settled = bypassBefore == bypassAfter && (bypassBefore & kBypassSwitching) == 0;
+        const bool bypassed = settled ? (bypassBefore & kBypassOn) != 0 : passedThrough;
+        if (bypassed) {
+            ++tally.bypassedBlocks;
+            if (!passedThrough)
+                ++tally.bypassedBlocksAltered;
+        }
 
         for (int32_t c = 0; c < 2; ++c) {
-            for (int32_t i = 0; i < frames; ++i) {
+            for (int32_t i = 0; i < frames && !bypassed; ++i) {
                 const float y = out[c][i];
                 if (!std::isfinite(y))
                     ++tally.nonFinite;
@@ -401,6 +430,8 @@ private:
         result.nonFiniteSamples = audio.tally.nonFinite;
         result.samplesOverLimit = audio.tally.overLimit;
         result.audioHeapOperations = audio.tally.heapOperations;
+        result.bypassedBlocks = audio.tally.bypassedBlocks;
+        result.bypassedBlocksAltered = audio.tally.bypassedBlocksAltered;
         result.outputHash = audio.tally.hash;
     }
 
@@ -432,10 +463,23 @@ private:
         case 5:
             checkKnobsInRange(instance);
             break;
+        case 6:
+            switchBypass(instance, r.chance(0.25));  // mostly off, so most blocks go through the strip
+            break;
         default:
             editorCall(instance, r);
             break;
         }
+    }
+
+    // Hosts that leave bypassing to the plug-in switch it while audio runs.
+    void switchBypass(Instance& instance, bool on)
+    {
+        const uint32_t switches = (audio.bypass.load() >> 2) + 1;
+        audio.bypass.store(switches << 2 | AudioSide::kBypassSwitching);
+        if (instance.dispatch(effSetBypass, 0, on ? 1 : 0) != 1)
+            fault("effSetBypass was not answered with 1");
+        audio.bypass.store(switches << 2 | (on ? AudioSide::kBypassOn : 0));
     }
 
     // Calls allowed only while the instance is suspended, with exact expectations.

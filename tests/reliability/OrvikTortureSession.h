@@ -25,6 +25,8 @@ struct TortureResult {
     int64_t nonFiniteSamples = 0;
     int64_t samplesOverLimit = 0;  // finite but beyond +-1.2
     int64_t audioHeapOperations = 0;
+    int64_t bypassedBlocks = 0;         // processed while the host had switched bypass on
+    int64_t bypassedBlocksAltered = 0;  // of those, blocks whose output was not the input
     int64_t uiCalls = 0;
     int64_t editorGestures = 0;
     int32_t stateChecks = 0;

@@ -17,6 +17,7 @@ void expectSound(const TortureResult& result)
 {
     EXPECT_EQ(result.nonFiniteSamples, 0) << "output samples that are not finite";
     EXPECT_EQ(result.samplesOverLimit, 0) << "output samples beyond +-1.2";
+    EXPECT_EQ(result.bypassedBlocksAltered, 0) << "bypassed blocks whose output was not their input";
     for (const std::string& fault : result.faults)
         ADD_FAILURE() << fault;
     EXPECT_GT(result.blocks, 0);
@@ -49,10 +50,11 @@ TEST_F(OrvikVocalTorture, ConcurrentHostSessionsStaySoundAndNeverTouchTheHeapWhi
         expectSound(result);
         if (settings.countAudioHeap)
             EXPECT_EQ(result.audioHeapOperations, 0) << "heap operations inside processReplacing or setParameter";
-        std::printf("seed %llu: %lld blocks, %lld frames, %d rate changes, %d state checks, %lld UI calls, "
-                    "%lld editor gestures, %s\n",
+        std::printf("seed %llu: %lld blocks (%lld bypassed), %lld frames, %d rate changes, %d state checks, "
+                    "%lld UI calls, %lld editor gestures, %s\n",
                     static_cast<unsigned long long>(settings.seed), static_cast<long long>(result.blocks),
-                    static_cast<long long>(result.frames), result.sampleRateChanges, result.stateChecks,
+                    static_cast<long long>(result.bypassedBlocks), static_cast<long long>(result.frames),
+                    result.sampleRateChanges, result.stateChecks,
                     static_cast<long long>(result.uiCalls), static_cast<long long>(result.editorGestures),
                     settings.countAudioHeap
                         ? (std::to_string(result.audioHeapOperations) + " heap operations on the audio path").c_str()

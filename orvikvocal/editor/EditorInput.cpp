@@ -1,4 +1,4 @@
-#include "EditorInput.h"
+#include "orvikvocal/editor/EditorInput.h"
 
 #include "orvikvocal/engine/VocalEngine.h"
 

@@ -1,4 +1,4 @@
-#include "EditorGdiCanvas.h"
+#include "orvikvocal/editor/EditorGdiCanvas.h"
 
 namespace orvik {
 

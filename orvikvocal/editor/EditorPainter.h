@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "EditorState.h"
+#include "orvikvocal/editor/EditorState.h"
 
 namespace orvik {
 

@@ -1,6 +1,6 @@
 // Builds without Win32 have no editor window: the plug-in claims no editor and
 // these do nothing. The layout, input and painting rules still build and are tested.
-#include "EditorWindow.h"
+#include "orvikvocal/editor/EditorWindow.h"
 
 namespace orvik {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EditorState.h"
+#include "orvikvocal/editor/EditorState.h"
 
 namespace orvik {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "EditorPainter.h"
+#include "orvikvocal/editor/EditorPainter.h"
 
 namespace orvik {
 

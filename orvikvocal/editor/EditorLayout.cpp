@@ -1,5 +1,5 @@
-#include "EditorWindow.h"
-#include "KnobNames.h"
+#include "orvikvocal/editor/EditorWindow.h"
+#include "orvikvocal/host/KnobNames.h"
 
 namespace orvik {
 

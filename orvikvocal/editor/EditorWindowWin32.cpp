@@ -7,9 +7,9 @@
 
 #include <atomic>
 
-#include "EditorGdiCanvas.h"
-#include "EditorInput.h"
-#include "EditorWindow.h"
+#include "orvikvocal/editor/EditorGdiCanvas.h"
+#include "orvikvocal/editor/EditorInput.h"
+#include "orvikvocal/editor/EditorWindow.h"
 
 namespace orvik {
 

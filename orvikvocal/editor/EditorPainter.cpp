@@ -1,4 +1,4 @@
-#include "EditorPainter.h"
+#include "orvikvocal/editor/EditorPainter.h"
 
 #include <cmath>
 
