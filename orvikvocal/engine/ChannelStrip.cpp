@@ -83,9 +83,12 @@ void filter(ChannelState (&channels)[2], const Section (&sections)[N], float* io
 void computeGains(ChannelState (&channels)[2], Stage stage, const float* v, float* gain,
                   int32_t frames) noexcept
 {
+    // Only levels above 1e-8 are taken; the others (silence above all) ask log10 for 1.
     const int32_t n = 2 * frames;
-    for (int32_t k = 0; k < n; ++k)
-        gain[k] = std::fabs(v[k]);
+    for (int32_t k = 0; k < n; ++k) {
+        const float magnitude = std::fabs(v[k]);
+        gain[k] = magnitude > 0.00000001f ? magnitude : 1.0f;
+    }
     f32::log10(gain, gain, n);
     for (int32_t k = 0; k < n; ++k)
         gain[k] = std::fabs(v[k]) > 0.00000001f ? 20.0f * gain[k] : -120.0f;
