@@ -18,6 +18,14 @@ if [[ -f "$stamp" && "$(cat "$stamp")" == "$recipe" \
   exit 0
 fi
 
+# The prefix is replaced wholesale at the end. A folder that holds anything without our stamp
+# is someone else's (a mistyped VOCAL_MINGW_PREFIX, a home directory): leave it alone.
+if [[ -e "$prefix" && ! -f "$stamp" ]] && [[ ! -d "$prefix" || -n "$(ls -A "$prefix")" ]]; then
+  echo "build-mingw-deps: $prefix exists and was not made by this script (no ${stamp##*/});" \
+       "choose another VOCAL_MINGW_PREFIX or empty it first" >&2
+  exit 1
+fi
+
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 
@@ -32,7 +40,7 @@ if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sou
   echo "build-mingw-deps: enabling Debian source entries"
   sed -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb-src/' "$system_sources" |
     "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/vocal-strips-src.sources >/dev/null
-  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout="${VOCAL_APT_LOCK_TIMEOUT:-900}" update -qq
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vocal-mingw-deps.XXXXXX")

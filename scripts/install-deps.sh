@@ -35,5 +35,8 @@ echo "install-deps: installing ${missing[*]}"
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# On a fresh machine another apt process (unattended upgrades) often holds the lock for a while:
+# wait for it rather than fail at once.
+lock_wait=(-o DPkg::Lock::Timeout="${VOCAL_APT_LOCK_TIMEOUT:-900}")
+"${sudo_cmd[@]}" apt-get "${lock_wait[@]}" update -qq
+"${sudo_cmd[@]}" apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

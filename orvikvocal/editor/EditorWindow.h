@@ -15,7 +15,9 @@ void layoutKnobs(EditorState& state) noexcept;
 // state.parentWindow. Returns false when no window was created.
 bool openEditorWindow(EditorState& state) noexcept;
 
-// Destroys the window if one exists and clears state.window.
+// Destroys the window if one exists and clears state.window. May be called on
+// any thread: the window is destroyed on its own thread, and once this returns
+// no message of the window reaches `state`, which the caller may then free.
 void closeEditorWindow(EditorState& state) noexcept;
 
 // Requests a repaint of the whole window without erasing.

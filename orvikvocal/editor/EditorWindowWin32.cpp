@@ -1,8 +1,9 @@
 // The editor's Win32 skin: window class, window procedure, capture and
 // invalidation. The rules themselves live in EditorInput and EditorPainter.
 //
-// Everything here runs on the host's user-interface thread, which also makes
-// the dispatcher calls that open and close the window.
+// The window is created on the thread that calls effEditOpen and lives on
+// that thread. Most hosts also close it there; when effEditClose or effClose
+// comes from another thread, the destruction is handed to the window's thread.
 #include <windows.h>
 
 #include <atomic>
@@ -17,6 +18,17 @@ namespace {
 
 constexpr wchar_t kEditorClassName[] = L"OrvikVocalEditor";
 constexpr wchar_t kEditorTitle[] = L"Orvik Vocal";
+
+// How long a close from another thread waits for the window's thread to take
+// the window down before cutting the window off from the instance itself.
+constexpr UINT kCrossThreadCloseTimeoutMs = 2000;
+
+// Sent to the window to have it destroy itself on its own thread (Windows
+// refuses DestroyWindow on another thread's window).
+UINT closeMessage() noexcept {
+    static const UINT message = RegisterWindowMessageW(L"OrvikVocalEditor.close");
+    return message;
+}
 
 // Editor windows of this module that exist, counted from WM_NCCREATE to
 // WM_NCDESTROY. The class is unregistered whenever this falls to zero at an
@@ -54,6 +66,18 @@ EditorState* editorStateOf(HWND window) noexcept {
     return reinterpret_cast<EditorState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
+// On the window's own thread. The window forgets its instance before it is
+// destroyed, so nothing DestroyWindow sends (capture loss, WM_DESTROY) reaches
+// an instance that is about to be freed. A drag cut short gets its end-edit.
+void detachAndDestroy(HWND window) noexcept {
+    if (EditorState* state = editorStateOf(window)) {
+        editorDragInterrupted(*state);
+        if (state->window == window) state->window = nullptr;
+    }
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+}
+
 LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
@@ -65,6 +89,11 @@ LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         liveEditorWindows.fetch_sub(1);
         return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    if (message == closeMessage() && message != 0) {
+        detachAndDestroy(window);
+        return 0;
     }
 
     EditorState* state = editorStateOf(window);
@@ -136,8 +165,25 @@ bool openEditorWindow(EditorState& state) noexcept {
 }
 
 void closeEditorWindow(EditorState& state) noexcept {
-    if (state.window != nullptr) DestroyWindow(static_cast<HWND>(state.window));  // WM_DESTROY clears it
+    auto* window = static_cast<HWND>(state.window);
     state.window = nullptr;
+    if (window != nullptr && IsWindow(window)) {
+        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+            detachAndDestroy(window);
+        } else {
+            // Returns once the window's thread has destroyed the window, so the
+            // caller may free the instance right after.
+            DWORD_PTR answer = 0;
+            if (SendMessageTimeoutW(window, closeMessage(), 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                    kCrossThreadCloseTimeoutMs, &answer) == 0) {
+                // The window's thread does not answer (hung, or waiting for this
+                // thread). Cut the window off from the instance here; it goes away
+                // when its thread reads the posted close.
+                SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+                PostMessageW(window, closeMessage(), 0, 0);
+            }
+        }
+    }
     unregisterClassIfUnused(pluginModule());
 }
 

@@ -411,6 +411,72 @@ TEST(EditorLifetime, HostWindowDestroyedBeforeEditClose) {
     DestroyWindow(hostWindow);
 }
 
+// Runs `call` on a second thread while this one, the editor's, keeps pumping
+// messages as a host's user-interface thread does. False if it never finished.
+template <typename Call>
+bool callFromAnotherThread(Call call) {
+    struct Job {
+        Call call;
+        static DWORD WINAPI run(void* self) {
+            static_cast<Job*>(self)->call();
+            return 0;
+        }
+    } job{call};
+    HANDLE thread = CreateThread(nullptr, 0, &Job::run, &job, 0, nullptr);
+    if (thread == nullptr) return false;
+    const DWORD deadline = GetTickCount() + 10000;
+    bool finished = false;
+    while (!finished && GetTickCount() < deadline) {
+        const DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, 100, QS_ALLINPUT);
+        finished = woken == WAIT_OBJECT_0;
+        pumpMessages();
+    }
+    if (!finished) {
+        // Leave the thread running rather than free what it may still use.
+        CloseHandle(thread);
+        return false;
+    }
+    CloseHandle(thread);
+    return true;
+}
+
+TEST(EditorLifetime, ClosedFromAnotherThreadWhileADragRuns) {
+    for (const bool closeInstance : {false, true}) {
+        SCOPED_TRACE(closeInstance ? "effClose" : "effEditClose");
+        LoadedPlugin plugin;
+        ASSERT_NE(plugin.effect, nullptr);
+        HWND hostWindow = createHostWindow();
+        ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, hostWindow), 1);
+        HWND editor = findEditor(hostWindow);
+        ASSERT_NE(editor, nullptr);
+        SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON, point(66, 242));
+        hostCalls.clear();
+
+        AEffect* effect = plugin.effect;
+        if (closeInstance) plugin.effect = nullptr;  // the second thread closes it
+        ASSERT_TRUE(callFromAnotherThread([effect, closeInstance] {
+            effect->dispatcher(effect, closeInstance ? effClose : effEditClose, 0, 0, nullptr, 0.0f);
+        })) << "the close never returned";
+
+        EXPECT_FALSE(IsWindow(editor));
+        EXPECT_EQ(findEditor(hostWindow), nullptr);
+        EXPECT_EQ(hostCalls, (std::vector<HostCall>{{kAudioMasterEndEdit, 0, 0.0f}})) << "the cut-off drag is closed";
+        EXPECT_FALSE(classRegistered(plugin.module));
+        // Whatever the host window still sends its children finds no editor.
+        SendMessageW(editor, WM_MOUSEMOVE, 0, point(66, 100));
+        RedrawWindow(hostWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        pumpMessages();
+
+        if (!closeInstance) {
+            // The instance stays usable from the host's thread.
+            ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, hostWindow), 1);
+            EXPECT_NE(findEditor(hostWindow), nullptr);
+        }
+        plugin.close();
+        DestroyWindow(hostWindow);
+    }
+}
+
 TEST(EditorLifetime, ClassStaysRegisteredWhileAnyEditorOfTheModuleIsOpen) {
     LoadedPlugin first;
     ASSERT_NE(first.effect, nullptr);

@@ -93,6 +93,29 @@ TEST(OrvikRender, KnobSettingsAndSavedStateGiveTheSameSamplesAsDirectSettings) {
     EXPECT_EQ(maxDifference(readAudio(dir / "loaded.wav").channels, direct), 0.0);
 }
 
+// The effect's own answer decides: a chunk it takes is accepted even when it changes nothing,
+// and bytes past the first 32 are ignored.
+TEST(OrvikRender, StateTheEffectTakesIsAcceptedWhateverItChanges) {
+    ScratchDir dir;
+    writeAudio(dir / "in.wav", makeTestSignal(2, 48000, 0.2), 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string in = (dir / "in.wav").string();
+    const RunResult plain = runRenderer({"--plugin", orvik, in, (dir / "plain.wav").string()});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    std::string defaults;
+    for (int k = 0; k < 8; ++k) {
+        const float home = 0.5f;
+        defaults.append(reinterpret_cast<const char*>(&home), sizeof home);
+    }
+    for (const std::string& chunk : {defaults, defaults + std::string(8, '\x7f')}) {
+        SCOPED_TRACE(chunk.size());
+        std::ofstream(dir / "state.bin", std::ios::binary | std::ios::trunc) << chunk;
+        const RunResult run = runRenderer({"--plugin", orvik, "--load-state", (dir / "state.bin").string(), in,
+                                           (dir / "loaded.wav").string()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(maxDifference(readAudio(dir / "loaded.wav").channels, readAudio(dir / "plain.wav").channels), 0.0);
+    }
+}
+
 TEST(OrvikRender, TailAppendsSilenceThroughThePlugin) {
     ScratchDir dir;
     const Planar signal = makeTestSignal(1, 44100, 0.5);

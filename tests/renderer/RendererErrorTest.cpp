@@ -60,6 +60,10 @@ const ErrorCase errorCases[] = {
     {"KnobNotANumber", {"--plugin", orvik, "--set", "Comp=lots", "@/in.wav", "@/out.wav"}, setting, "not a number"},
     {"UnknownPreset", {"--plugin", orvik, "--preset", "Platinum", "@/in.wav", "@/out.wav"}, setting, "unknown preset 'Platinum'"},
     {"PresetNumberOutOfRange", {"--plugin", orvik, "--preset", "1", "@/in.wav", "@/out.wav"}, setting, "out of range"},
+    // Numbers far beyond any integer are refused before they are converted.
+    {"PresetNumberHuge", {"--plugin", orvik, "--preset", "1e30", "@/in.wav", "@/out.wav"}, setting, "preset number 1e30 is out of range"},
+    {"PresetNumberHugeNegative", {"--plugin", orvik, "--preset", "-1e300", "@/in.wav", "@/out.wav"}, setting, "out of range"},
+    {"KnobIndexHuge", {"--plugin", orvik, "--set", "1e30=0.5", "@/in.wav", "@/out.wav"}, setting, "unknown parameter '1e30'"},
     {"StateTooShort", {"--plugin", orvik, "--load-state", "@/short.bin", "@/in.wav", "@/out.wav"}, setting, "did not accept"},
     {"OutputFolderMissing", {"--plugin", orvik, "@/in.wav", "@/none/out.wav"}, outputFile, "cannot write"},
     {"StateFolderMissing", {"--plugin", orvik, "--save-state", "@/none/s.bin", "@/in.wav", "@/out.wav"}, outputFile, "cannot write"},

@@ -31,8 +31,12 @@ public:
     // Throws RenderError(ExitCode::setting) for an unknown key or an unusable value.
     virtual void setParameter(const std::string& key, const std::string& value) = 0;
 
+    // What a plug-in answers to a restored state. A VST 2.4 effect says whether it took a chunk;
+    // a VST3 processor says nothing, and the caller compares the state saved afterwards.
+    enum class StateAnswer { accepted, refused, unknown };
+
     virtual std::vector<unsigned char> saveState() = 0;
-    virtual void restoreState(const std::vector<unsigned char>& state) = 0;
+    virtual StateAnswer restoreState(const std::vector<unsigned char>& state) = 0;
 
     // Output channels the plug-in produces for a file with this many channels; throws
     // RenderError(ExitCode::setting) when it cannot take them.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -20,7 +21,8 @@ constexpr long long maxStateFileSize = 16 * 1024 * 1024;
 int resolvePreset(const std::vector<std::string>& presetNames, const std::string& nameOrNumber) {
     for (size_t i = 0; i < presetNames.size(); ++i)
         if (equalsIgnoringCase(presetNames[i], nameOrNumber)) return static_cast<int>(i);
-    if (const auto number = parseNumber(nameOrNumber); number && *number == static_cast<long long>(*number)) {
+    if (const auto number = parseNumber(nameOrNumber); number && *number == std::floor(*number)) {
+        // Compared as a double before any conversion, so "1e30" is just out of range.
         if (*number >= 0 && *number < static_cast<double>(presetNames.size())) return static_cast<int>(*number);
         throw RenderError(ExitCode::setting, "preset number " + nameOrNumber + " is out of range: the presets are 0 to " +
                                                  std::to_string(presetNames.size() - 1));
@@ -48,10 +50,12 @@ std::vector<unsigned char> readStateFile(const std::string& path) {
 
 void restoreStateChecked(HostedPlugin& plugin, const std::vector<unsigned char>& state, const std::string& path) {
     const std::vector<unsigned char> before = plugin.saveState();
-    plugin.restoreState(state);
-    if (state != before && plugin.saveState() == before)
-        throw RenderError(ExitCode::setting,
-                          plugin.displayName() + " did not accept the state in '" + path + "'");
+    const HostedPlugin::StateAnswer answer = plugin.restoreState(state);
+    // Without an answer, a state the plug-in ignored shows as a saved state that did not move.
+    const bool refused = answer == HostedPlugin::StateAnswer::refused ||
+                         (answer == HostedPlugin::StateAnswer::unknown && state != before && plugin.saveState() == before);
+    if (refused)
+        throw RenderError(ExitCode::setting, plugin.displayName() + " did not accept the state in '" + path + "'");
 }
 
 void applySettings(HostedPlugin& plugin, const RenderOptions& options) {

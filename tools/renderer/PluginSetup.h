@@ -18,8 +18,9 @@ int resolvePreset(const std::vector<std::string>& presetNames, const std::string
 // Throws RenderError(ExitCode::inputFile) when the file is missing, unreadable or empty.
 std::vector<unsigned char> readStateFile(const std::string& path);
 
-// Restores the state and checks that the plug-in took it: a state the plug-in ignores leaves
-// its saved state as it was, which is reported as RenderError(ExitCode::setting).
+// Restores the state and checks that the plug-in took it, from the plug-in's answer where the
+// format has one, else from its saved state, which a state it ignores leaves as it was. A
+// refused state is reported as RenderError(ExitCode::setting).
 void restoreStateChecked(HostedPlugin& plugin, const std::vector<unsigned char>& state,
                          const std::string& path);
 

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -127,8 +128,9 @@ void Vst2Plugin::selectPreset(int index) { dispatch(effSetProgram, 0, index); }
 int Vst2Plugin::findParameter(const std::string& key) const {
     for (int32_t i = 0; i < effect_->numParams; ++i)
         if (equalsIgnoringCase(askString(effGetParamName, i), key)) return i;
+    // Range-checked as a double before the conversion: "1e30" is simply no parameter.
     if (const auto number = parseNumber(key);
-        number && *number == static_cast<int>(*number) && *number >= 0 && *number < effect_->numParams)
+        number && *number == std::floor(*number) && *number >= 0 && *number < effect_->numParams)
         return static_cast<int>(*number);
     return -1;
 }
@@ -161,12 +163,14 @@ std::vector<unsigned char> Vst2Plugin::saveState() {
     throw RenderError(ExitCode::setting, displayName() + " has no state to save");
 }
 
-void Vst2Plugin::restoreState(const std::vector<unsigned char>& state) {
+HostedPlugin::StateAnswer Vst2Plugin::restoreState(const std::vector<unsigned char>& state) {
     if ((effect_->flags & effFlagsProgramChunks) == 0)
         throw RenderError(ExitCode::setting, displayName() + " takes no saved state");
     // The host keeps ownership of the bytes; the plug-in copies what it needs.
     std::vector<unsigned char> copy = state;
-    dispatch(effSetChunk, 0, static_cast<intptr_t>(copy.size()), copy.data());
+    // effSetChunk answers 1 for a chunk the effect took and 0 for one it ignored.
+    return dispatch(effSetChunk, 0, static_cast<intptr_t>(copy.size()), copy.data()) != 0 ? StateAnswer::accepted
+                                                                                           : StateAnswer::refused;
 }
 
 int Vst2Plugin::outputChannelsFor(int inputChannels) {

@@ -220,8 +220,9 @@ std::vector<unsigned char> Vst3Plugin::saveState() {
     return {bytes, bytes + state.getSize()};
 }
 
-void Vst3Plugin::restoreState(const std::vector<unsigned char>& state) {
+HostedPlugin::StateAnswer Vst3Plugin::restoreState(const std::vector<unsigned char>& state) {
     session_->instance->setStateInformation(state.data(), static_cast<int>(state.size()));
+    return StateAnswer::unknown;
 }
 
 int Vst3Plugin::outputChannelsFor(int inputChannels) {

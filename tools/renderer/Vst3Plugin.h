@@ -27,7 +27,7 @@ public:
     void setParameter(const std::string& key, const std::string& value) override;
 
     std::vector<unsigned char> saveState() override;
-    void restoreState(const std::vector<unsigned char>& state) override;
+    StateAnswer restoreState(const std::vector<unsigned char>& state) override;
 
     int outputChannelsFor(int inputChannels) override;
     void startProcessing(double sampleRate, int maxBlockSize, int inputChannels) override;
