@@ -3,7 +3,7 @@
 #include "orvikvocal/engine/Float32Math.h"
 
 #include <atomic>
-#include <cstring>
+#include <cmath>
 
 #include "orvikvocal/engine/math/MathDetail.h"
 
@@ -104,7 +104,7 @@ float pow(float x, float y) noexcept
         return (ax > 1.0f) == (y > 0.0f) ? inf : 0.0f;
     }
     const int parity = integerParity(y);
-    const bool negate = x < 0.0f && parity == -1;  // includes x = -0 and x = -inf
+    const bool negate = std::signbit(x) && parity == -1;  // x = -0 and x = -inf included
     float magnitude;
     if (ax == 0.0f)
         magnitude = y > 0.0f ? 0.0f : inf;

@@ -37,8 +37,9 @@ const char kUsage[] =
     "\n"
     "  --threads N               worker threads (default: every core)\n"
     "  --stride N                check every N-th input only (a quick look; default 1)\n"
-    "  --write-hard-cases FILE   write the hard-case tables (all functions, stride 1), normally\n"
-    "                            to orvikvocal/engine/math/HardCases.cpp; rebuild and run again\n"
+    "  --write-hard-cases FILE   only find the hard cases (every function, stride 1; nothing is\n"
+    "                            checked) and write their tables, normally to\n"
+    "                            orvikvocal/engine/math/HardCases.cpp; then rebuild and check\n"
     "\n"
     "Build with the linux preset (needs libmpfr-dev) and run from the repository root:\n"
     "  cmake --build build/linux --target mathcheck\n"
@@ -172,7 +173,8 @@ double hardCaseWidth(Fn fn)
 
 constexpr uint32_t kChunk = 1u << 16;
 
-void checkChunk(Fn fn, uint64_t first, uint32_t n, uint32_t stride, bool avx2, Stats& s)
+void checkChunk(Fn fn, uint64_t first, uint32_t n, uint32_t stride, bool avx2, bool checkForms,
+                Stats& s)
 {
     std::vector<float> in(n), correct(n), out(n);
     std::vector<long double> reference(n);
@@ -192,6 +194,8 @@ void checkChunk(Fn fn, uint64_t first, uint32_t n, uint32_t stride, bool avx2, S
             s.libm.push_back({bitsOf(in[i]), libm, v.value});
     }
     s.checked += n;
+    if (!checkForms)
+        return;
 
     const auto compare = [&](int form) {
         for (uint32_t i = 0; i < n; ++i) {
@@ -245,7 +249,7 @@ std::vector<Job> jobsOf(const Spec& spec, uint32_t stride)
     return jobs;
 }
 
-Stats runSpec(const Spec& spec, uint32_t stride, int threads, bool avx2)
+Stats runSpec(const Spec& spec, uint32_t stride, int threads, bool avx2, bool checkForms)
 {
     const std::vector<Job> jobs = jobsOf(spec, stride);
     std::atomic<size_t> next{0};
@@ -256,7 +260,7 @@ Stats runSpec(const Spec& spec, uint32_t stride, int threads, bool avx2)
     const auto worker = [&] {
         Stats mine;
         for (size_t j; (j = next.fetch_add(1)) < jobs.size();) {
-            checkChunk(spec.fn, jobs[j].first, jobs[j].count, stride, avx2, mine);
+            checkChunk(spec.fn, jobs[j].first, jobs[j].count, stride, avx2, checkForms, mine);
             const auto now = std::chrono::steady_clock::now();
             std::lock_guard<std::mutex> lock(mutex);
             if (now - lastReport > std::chrono::seconds(10)) {
@@ -284,7 +288,7 @@ void printValue(const char* label, float v)
     std::printf(" %s %a (%.9g)", label, static_cast<double>(v), static_cast<double>(v));
 }
 
-bool report(const Spec& spec, const Stats& s, double seconds, bool avx2)
+bool report(const Spec& spec, const Stats& s, double seconds, bool avx2, bool checkForms)
 {
     const Fn fn = spec.fn;
     std::printf("%s, domain %s: %" PRIu64 " inputs in %.0f s; %" PRIu64
@@ -292,7 +296,7 @@ bool report(const Spec& spec, const Stats& s, double seconds, bool avx2)
                 mathcheck::nameOf(fn), spec.domain, s.checked, seconds, s.byMpfr,
                 s.hardCases.size());
     bool ok = true;
-    for (int form = 0; form < kForms; ++form) {
+    for (int form = 0; checkForms && form < kForms; ++form) {
         if (form > 0 && !isVector(fn))
             break;
         if (form == 2 && !avx2) {
@@ -411,12 +415,14 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     for (const Spec& spec : specs) {
         const auto t0 = std::chrono::steady_clock::now();
-        stats.push_back(runSpec(spec, stride, threads, avx2));
+        stats.push_back(runSpec(spec, stride, threads, avx2, hardCaseFile == nullptr));
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
-        ok = report(spec, stats.back(), took.count(), avx2) && ok;
+        ok = report(spec, stats.back(), took.count(), avx2, hardCaseFile == nullptr) && ok;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    std::printf("\n%s in %.0f s\n", ok ? "every checked input matched" : "MISMATCHES", took.count());
+    if (hardCaseFile == nullptr)
+        std::printf("\n%s", ok ? "every checked input matched" : "MISMATCHES");
+    std::printf("\ntotal %.0f s\n", took.count());
     if (hardCaseFile != nullptr && !writeHardCases(hardCaseFile, specs, stats))
         return 1;
     return ok ? 0 : 1;

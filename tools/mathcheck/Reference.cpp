@@ -27,7 +27,9 @@ long double longDoubleValue(Fn fn, float x)
     case Fn::cos: return cosl(v);
     case Fn::tanh: return tanhl(v);
     case Fn::pow13:
-    case Fn::pow14: return powl(v, static_cast<long double>(powExponent(fn)));
+    case Fn::pow14:
+        // glibc's powl is slow; e^(y ln x) in extended precision is within 2^-56 relative.
+        return v == 0 ? 0.0L : expl(static_cast<long double>(powExponent(fn)) * logl(v));
     }
     return 0;
 }
@@ -50,31 +52,65 @@ float libmValue(Fn fn, float x)
 
 namespace {
 
-// Exponent of the float ulp at |v| (finite, nonzero).
-int ulpExponent(long double a)
+// x87 extended precision: a 64-bit significand with an explicit leading bit, 15-bit exponent.
+struct Extended {
+    uint64_t significand;
+    int exponent;  // |v| in [2^exponent, 2^(exponent + 1)) for normal v
+    bool finiteNonzero;
+};
+
+Extended decompose(long double v)
 {
-    int e;
-    frexpl(a, &e);  // a = f 2^e, f in [0.5, 1)
-    return e - 1 < -126 ? -149 : e - 1 - 23;
+    static_assert(sizeof(long double) >= 10, "x87 long double expected");
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v, sizeof v);
+    Extended e;
+    std::memcpy(&e.significand, bytes, 8);
+    const int biased = (bytes[8] | (bytes[9] << 8)) & 0x7FFF;
+    e.exponent = biased - 16383;
+    e.finiteNonzero = biased != 0x7FFF && biased != 0 && (e.significand >> 63) != 0;
+    return e;
+}
+
+// Exponent of the float ulp at |v| in [2^exponent, 2^(exponent + 1)).
+int ulpExponent(int exponent) { return exponent < -126 ? -149 : exponent - 23; }
+
+long double powerOfTwo(int k)
+{
+    long double v = 1.0L;
+    unsigned char bytes[sizeof(long double)];
+    std::memcpy(bytes, &v, sizeof v);
+    const int biased = 16383 + k;
+    bytes[8] = static_cast<unsigned char>(biased & 0xFF);
+    bytes[9] = static_cast<unsigned char>(biased >> 8);
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
 }
 
 }  // namespace
 
 double midpointDistance(long double v)
 {
-    const long double a = fabsl(v);
-    if (!(a > 0) || a >= 0x1p128L)
+    const Extended e = decompose(v);
+    if (!e.finiteNonzero || e.exponent >= 128)
         return 1e30;
-    const long double t = ldexpl(a, -ulpExponent(a));
-    return static_cast<double>(fabsl((t - floorl(t)) - 0.5L) * 0x1p29L);
+    // The significand's bits below the float grid: 40 in the normal range, more below it.
+    const int below = ulpExponent(e.exponent) - (e.exponent - 63);
+    if (below >= 64)
+        return static_cast<double>(fabsl(fabsl(v) * powerOfTwo(149) - 0.5L) * 0x1p29L);
+    const uint64_t fraction = e.significand & ((uint64_t{1} << below) - 1);
+    const uint64_t half = uint64_t{1} << (below - 1);
+    const uint64_t distance = fraction > half ? fraction - half : half - fraction;
+    return static_cast<double>(static_cast<long double>(distance) * powerOfTwo(29 - below));
 }
 
 double errorInDulps(double y, long double v)
 {
-    const long double a = fabsl(v);
-    if (!(a > 0) || a >= 0x1p128L)
+    const Extended e = decompose(v);
+    if (!e.finiteNonzero || e.exponent >= 128)
         return y == v ? 0.0 : 1e30;
-    return static_cast<double>(ldexpl(fabsl(static_cast<long double>(y) - v), -ulpExponent(a) + 29));
+    return static_cast<double>(fabsl(static_cast<long double>(y) - v) *
+                               powerOfTwo(29 - ulpExponent(e.exponent)));
 }
 
 namespace {

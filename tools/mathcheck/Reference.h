@@ -16,7 +16,8 @@ const char* nameOf(Fn fn);
 // y of pow13 and pow14.
 float powExponent(Fn fn);
 
-// f(x) by glibc's long double function (error a few 2^-64, far below a float ulp).
+// f(x) by glibc's long double functions (error a few 2^-64, far below a float ulp; pow13 and
+// pow14 as e^(y ln x), within 2^-56).
 long double longDoubleValue(Fn fn, float x);
 
 // The float function of the libm path: the C library's double function on x, rounded to float.
@@ -38,7 +39,7 @@ struct Exact {
 Exact exactValue(Fn fn, float x);
 
 // Within this many dulps of a midpoint the long double reference is not trusted (its error is
-// about 2^-10 dulps) and MPFR decides.
+// about 2^-10 dulps, 2^-3 for pow) and MPFR decides.
 constexpr double kMpfrMargin = 8192.0;
 
 // The correctly rounded result of f(x): the long double reference rounded, or MPFR's answer

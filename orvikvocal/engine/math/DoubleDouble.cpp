@@ -1,6 +1,8 @@
 // The slow, exact paths: e^x, 10^x and x^y in double-double arithmetic.
 #include "orvikvocal/engine/math/DoubleDouble.h"
 
+#include <initializer_list>
+
 #include "orvikvocal/engine/math/MathDetail.h"
 
 namespace orvik::f32::detail {
@@ -11,18 +13,7 @@ constexpr double kLog2E = 1.4426950408889634;
 // ln 2 in three parts; the first has 45 significant bits, so k * kLn2[0] is exact for |k| < 256.
 constexpr double kLn2[3] = {0x1.62e42fefa3a00p-1, -0x1.0ca86c3898d00p-49, 1.94704509238075e-31};
 constexpr DD kLn10 = {2.302585092994046, -2.1707562233822494e-16};
-// 1/n! for n = 2 .. 10.
-constexpr DD kInverseFactorial[] = {
-    {0.5, 0.0},
-    {0.16666666666666666, 9.25185853854297e-18},
-    {0.041666666666666664, 2.3129646346357427e-18},
-    {0.008333333333333333, 1.1564823173178714e-19},
-    {0.001388888888888889, -5.300543954373577e-20},
-    {0.0001984126984126984, 1.7209558293420705e-22},
-    {2.48015873015873e-05, 2.1511947866775882e-23},
-    {2.7557319223985893e-06, -1.858393274046472e-22},
-    {2.755731922398589e-07, 2.3767714622250297e-23},
-};
+constexpr DD kSixth = {0.16666666666666666, 9.25185853854297e-18};
 
 // ln x to about 2^-50 (the starting value of log's Newton step).
 double roughLog(double x)
@@ -48,12 +39,14 @@ DD exp(DD t) noexcept
     DD r = twoSum(t.hi - k * kLn2[0], t.lo);
     r = add(r, twoProduct(-k, kLn2[1]));
     r = add(r, -k * kLn2[2]);
-    // e^r - 1 from r / 256 by Taylor, then doubled eight times: e^2a - 1 = (e^a - 1)(e^a + 1).
+    // e^a - 1 for a = r / 256 by Taylor (|a| < 2^-9.5; from a^4 on in double, which costs
+    // below 2^-85 relative), then doubled eight times: e^2a - 1 = (e^a - 1)(e^a - 1 + 2).
     const DD a = {r.hi * 0x1p-8, r.lo * 0x1p-8};
-    DD p = kInverseFactorial[8];
-    for (int n = 7; n >= 0; --n)
-        p = add(mul(p, a), kInverseFactorial[n]);
-    DD em1 = mul(a, add(mul(a, p), 1.0));
+    double tail = 1.0 / 40320.0;
+    for (const double c : {1.0 / 5040.0, 1.0 / 720.0, 1.0 / 120.0, 1.0 / 24.0})
+        tail = tail * a.hi + c;
+    const DD inner = add(mul(a, add(kSixth, mul(a, tail))), 0.5);
+    DD em1 = add(a, mul(mul(a, a), inner));
     for (int i = 0; i < 8; ++i)
         em1 = mul(em1, add(em1, 2.0));
     const DD e = add(em1, 1.0);

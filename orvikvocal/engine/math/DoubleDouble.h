@@ -88,9 +88,9 @@ inline double nearestInteger(double v)
     return (v + shift) - shift;
 }
 
-// e^t for |t.hi| <= 110, as a double-double with a relative error below 2^-100.
+// e^t for |t.hi| <= 110, as a double-double with a relative error below 2^-84.
 DD exp(DD t) noexcept;
-// ln x for a positive finite double x, with an absolute error below 2^-100 |ln x| + 2^-105.
+// ln x for a positive finite double x, with an absolute error below 2^-84.
 DD log(double x) noexcept;
 
 // hi + lo rounded to float (ties to even, subnormal results and overflow included).

@@ -25,7 +25,7 @@ constexpr int kNumFns = 8;
 constexpr double kNearMidpoint = 8.0;
 constexpr double kHardCaseWidth = 16.0;
 // pow, and the exponentials outside the vector ranges, round a double-double value whose error is
-// far below 2^-80; pow's tables list the inputs whose exact result lies within this many float
+// below 2^-80; pow's tables list the inputs whose exact result lies within this many float
 // ulps of a midpoint (the exponentials' tables, with kHardCaseWidth, cover theirs).
 constexpr double kPowHardCaseWidth = 0x1p-40;
 
