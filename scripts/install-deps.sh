@@ -17,6 +17,8 @@ packages=(
   wine wine64 xvfb fonts-liberation dpkg-dev
   # audio files for the renderer and the demo, and playing the demo renders
   libsndfile1-dev sox espeak-ng libsox-fmt-alsa
+  # MPFR: the exact reference of the float32 maths check and tests
+  libmpfr-dev
 )
 
 missing=()

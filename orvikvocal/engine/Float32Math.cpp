@@ -1,32 +1,123 @@
-// Provisional: the C library's double functions rounded to float.
+// The public forms of the engine's float32 maths: scalar calls, the choice of instruction set for
+// the array forms, and pow. The kernels are in math/.
 #include "orvikvocal/engine/Float32Math.h"
 
+#include <atomic>
 #include <cmath>
+
+#include "orvikvocal/engine/math/MathDetail.h"
 
 namespace orvik::f32 {
 
-float log10(float x) noexcept { return static_cast<float>(std::log10(static_cast<double>(x))); }
-float exp10(float x) noexcept { return static_cast<float>(std::pow(10.0, static_cast<double>(x))); }
-float exp(float x) noexcept { return static_cast<float>(std::exp(static_cast<double>(x))); }
-float sin(float x) noexcept { return static_cast<float>(std::sin(static_cast<double>(x))); }
-float cos(float x) noexcept { return static_cast<float>(std::cos(static_cast<double>(x))); }
-float tanh(float x) noexcept { return static_cast<float>(std::tanh(static_cast<double>(x))); }
-float pow(float x, float y) noexcept
+using detail::Fn;
+
+namespace simd {
+namespace {
+
+std::atomic<int> detectedPath{-1};
+
+Path detectPath() noexcept
 {
-    return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(y)));
+    __builtin_cpu_init();
+    // GCC's checks include the operating system's support for the AVX registers.
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return avx2 ? Path::avx2 : Path::sse2;
 }
 
-#define ORVIK_ARRAY_FORM(name)                                           \
-    void name(const float* in, float* out, int32_t n) noexcept          \
-    {                                                                    \
-        for (int32_t i = 0; i < n; ++i)                                  \
-            out[i] = name(in[i]);                                        \
+const detail::Kernels& kernels(Path path) noexcept
+{
+    return path == Path::avx2 && isAvailable(Path::avx2) ? detail::kAvx2Kernels
+                                                         : detail::kSse2Kernels;
+}
+
+}  // namespace
+
+Path activePath() noexcept
+{
+    int path = detectedPath.load(std::memory_order_relaxed);
+    if (path < 0) {
+        // Two threads may both detect; they store the same answer.
+        path = static_cast<int>(detectPath());
+        detectedPath.store(path, std::memory_order_relaxed);
     }
-ORVIK_ARRAY_FORM(log10)
-ORVIK_ARRAY_FORM(exp10)
-ORVIK_ARRAY_FORM(sin)
-ORVIK_ARRAY_FORM(cos)
-ORVIK_ARRAY_FORM(tanh)
-#undef ORVIK_ARRAY_FORM
+    return static_cast<Path>(path);
+}
+
+bool isAvailable(Path path) noexcept { return path == Path::sse2 || activePath() == Path::avx2; }
+
+#define ORVIK_PATH_FORM(name)                                                              \
+    void name(Path path, const float* in, float* out, int32_t n) noexcept                  \
+    {                                                                                      \
+        kernels(path).array[static_cast<int>(Fn::name)](in, out, n);                       \
+    }
+ORVIK_PATH_FORM(log10)
+ORVIK_PATH_FORM(exp10)
+ORVIK_PATH_FORM(exp)
+ORVIK_PATH_FORM(sin)
+ORVIK_PATH_FORM(cos)
+ORVIK_PATH_FORM(tanh)
+#undef ORVIK_PATH_FORM
+
+}  // namespace simd
+
+#define ORVIK_FORMS(name)                                                                  \
+    float name(float x) noexcept { return detail::scalarSse2(Fn::name, x); }               \
+    void name(const float* in, float* out, int32_t n) noexcept                             \
+    {                                                                                      \
+        simd::name(simd::activePath(), in, out, n);                                        \
+    }
+ORVIK_FORMS(log10)
+ORVIK_FORMS(exp10)
+ORVIK_FORMS(exp)
+ORVIK_FORMS(sin)
+ORVIK_FORMS(cos)
+ORVIK_FORMS(tanh)
+#undef ORVIK_FORMS
+
+namespace {
+
+// -1 odd integer, 1 even integer, 0 not an integer (y finite).
+int integerParity(float y)
+{
+    const float a = y < 0.0f ? -y : y;
+    if (a >= 0x1p24f)
+        return 1;  // every float this large is an even integer
+    const auto i = static_cast<int32_t>(a);
+    if (static_cast<float>(i) != a)
+        return 0;
+    return (i & 1) != 0 ? -1 : 1;
+}
+
+}  // namespace
+
+float pow(float x, float y) noexcept
+{
+    constexpr float inf = __builtin_inff();
+    if (y == 0.0f || x == 1.0f)
+        return 1.0f;
+    if (x != x || y != y)
+        return x + y;
+    const float ax = x < 0.0f ? -x : x;
+    if (y == inf || y == -inf) {
+        if (ax == 1.0f)
+            return 1.0f;
+        return (ax > 1.0f) == (y > 0.0f) ? inf : 0.0f;
+    }
+    const int parity = integerParity(y);
+    const bool negate = std::signbit(x) && parity == -1;  // x = -0 and x = -inf included
+    float magnitude;
+    if (ax == 0.0f)
+        magnitude = y > 0.0f ? 0.0f : inf;
+    else if (ax == inf)
+        magnitude = y > 0.0f ? inf : 0.0f;
+    else if (x < 0.0f && parity == 0)
+        return __builtin_nanf("");
+    else if (float listed; (y == 1.3f || y == 1.4f) && x > 0.0f && x < 1.0f &&
+                           detail::findHardCase(y == 1.3f ? Fn::pow13 : Fn::pow14, x, listed))
+        magnitude = listed;
+    else
+        magnitude = detail::powPositive(ax, y);
+    return negate ? -magnitude : magnitude;
+}
 
 }  // namespace orvik::f32
