@@ -6,7 +6,8 @@
 #   fuzz  each libFuzzer target for VOCAL_FUZZ_SECONDS (default 60) seconds.
 # The asan and tsan builds leave out JUCE (a sanitized JUCE compile costs more than this whole
 # script); Tolvanex meets the sanitizers in the fuzz build, which compiles its shared code once
-# with clang at -O1. Usage: scripts/run-sanitizer-tests.sh [STAGE...]
+# with clang at -O1. Warnings are errors in every stage.
+# Usage: scripts/run-sanitizer-tests.sh [STAGE...]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 export CCACHE_BASEDIR="$PWD"
@@ -28,19 +29,19 @@ run_stage() {
 }
 
 asan() {
-  cmake --preset asan
+  cmake --preset asan -DVOCAL_WERROR=ON
   cmake --build --preset asan -j2
   ctest --preset asan -j2
 }
 
 tsan() {
-  cmake --preset tsan
+  cmake --preset tsan -DVOCAL_WERROR=ON
   cmake --build --preset tsan -j2
   ctest --preset tsan -j2
 }
 
 fuzz() {
-  cmake --preset fuzz
+  cmake --preset fuzz -DVOCAL_WERROR=ON
   cmake --build --preset fuzz -j2
   fuzz/run-fuzzers.sh "${VOCAL_FUZZ_SECONDS:-60}"
 }

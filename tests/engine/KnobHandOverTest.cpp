@@ -32,9 +32,11 @@ TEST(SetKnob, ClampsAndIgnoresBadIndicesAndNaN)
     engine.setKnob(INT32_MIN, 0.9f);
     EXPECT_EQ(engine.knob(-1), 0.0f);
     EXPECT_EQ(engine.knob(kNumKnobs), 0.0f);
-    for (int32_t i = 0; i < kNumKnobs; ++i)
-        if (i != kKnobAir)
+    for (int32_t i = 0; i < kNumKnobs; ++i) {
+        if (i != kKnobAir) {
             EXPECT_EQ(engine.knob(i), 0.5f);
+        }
+    }
 }
 
 TEST(SetKnob, TakesEffectAtTheStartOfTheNextBlock)

@@ -9,18 +9,23 @@
 #include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
-namespace {
 
+// Found by argument-dependent lookup, so that failures print colours readably.
 std::ostream& operator<<(std::ostream& out, Rgb c) {
     return out << "RGB(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ')';
 }
 
+namespace {
+
 struct Shape {
-    enum Kind { rect, roundRect, ellipse, pixel, line, text } kind;
-    PixelRect box{};  // pixel: (x, y, x + 1, y + 1); line: (x0, y0, x1, y1)
-    Rgb colour{};
-    int32_t penWidth = 1;
-    int32_t corner = 0;
+    enum Kind { rect, roundRect, ellipse, pixel, line, text };
+    Shape(Kind kind, PixelRect box, Rgb colour, int32_t penWidth = 1, int32_t corner = 0)
+        : kind(kind), box(box), colour(colour), penWidth(penWidth), corner(corner) {}
+    Kind kind;
+    PixelRect box;  // pixel: (x, y, x + 1, y + 1); line: (x0, y0, x1, y1)
+    Rgb colour;
+    int32_t penWidth;
+    int32_t corner;
     std::u16string string;
     FontSpec font{};
 };

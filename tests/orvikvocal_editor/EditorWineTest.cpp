@@ -374,7 +374,9 @@ TEST_F(EditorWindow, PaintsThePictureOfTheKnobValues) {
 
     for (const Probe& p : probes) EXPECT_EQ(pixels.at(p.x, p.y), p.colour) << p.what << " at " << p.x << ',' << p.y;
 
-    if (!outputDir.empty()) EXPECT_TRUE(pixels.savePng(outputDir + "\\editor.png"));
+    if (!outputDir.empty()) {
+        EXPECT_TRUE(pixels.savePng(outputDir + "\\editor.png"));
+    }
 }
 
 TEST_F(EditorWindow, IdleShowsValuesTheHostChanged) {

@@ -16,8 +16,9 @@ PluginModule loadModule() {
         return module;
     }
     module.handle = dll;
-    module.vstPluginMain = reinterpret_cast<EntryPoint>(GetProcAddress(dll, "VSTPluginMain"));
-    module.mainPlugin = reinterpret_cast<EntryPoint>(GetProcAddress(dll, "main_plugin"));
+    // Through void*: FARPROC's own type says nothing about the function behind it.
+    module.vstPluginMain = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(dll, "VSTPluginMain")));
+    module.mainPlugin = reinterpret_cast<EntryPoint>(reinterpret_cast<void*>(GetProcAddress(dll, "main_plugin")));
     return module;
 }
 

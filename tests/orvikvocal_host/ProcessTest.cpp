@@ -102,7 +102,9 @@ TEST(Process, EveryBufferLayoutGivesTheSameSamples) {
             const std::vector<float> expectedRight(reference[1].begin() + static_cast<long>(start),
                                                    reference[1].begin() + static_cast<long>(start + kBlock));
             ASSERT_EQ(buffers[layout.leftResult], expectedLeft) << "block " << b;
-            if (layout.rightResult != None) ASSERT_EQ(buffers[layout.rightResult], expectedRight) << "block " << b;
+            if (layout.rightResult != None) {
+                ASSERT_EQ(buffers[layout.rightResult], expectedRight) << "block " << b;
+            }
         }
     }
 }
@@ -129,7 +131,9 @@ TEST(Process, BypassedEveryBufferLayoutGetsTheInputsUnchanged) {
         plugin.process(at(layout.in0), at(layout.in1), at(layout.out0), at(layout.out1), kBlock);
         EXPECT_EQ(buffers[layout.leftResult], left);
         // A missing second input means the first one feeds both sides.
-        if (layout.rightResult != None) EXPECT_EQ(buffers[layout.rightResult], layout.in1 == None ? left : right);
+        if (layout.rightResult != None) {
+            EXPECT_EQ(buffers[layout.rightResult], layout.in1 == None ? left : right);
+        }
     }
 
     Plugin plugin;

@@ -2,17 +2,17 @@
 # Checks of the Windows module, run by the native build's CTest.
 #   windows-module-test.sh WINDOWS_BUILD_DIR host RUNNER   run the Windows test host under Wine
 #   windows-module-test.sh WINDOWS_BUILD_DIR exports       exports and imports of OrvikVocal.dll
-# Exits 77 (skipped) when there is no Windows build tree at all; a tree
-# without the module or the test host is a failure.
+# Exits 77 (skipped; with CI=true a failure) when there is no Windows build
+# tree at all; a tree without the module or the test host is a failure.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
 
 dir=$1
 mode=$2
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 if [[ ! -f "$dir/CMakeCache.txt" ]]; then
-  echo "SKIP: no Windows build in $dir (configure and build the windows preset first)"
-  exit 77
+  skip "no Windows build in $dir (configure and build the windows preset first)"
 fi
 dll="$dir/orvikvocal/host/OrvikVocal.dll"
 exe="$dir/tests/orvikvocal_host/orvikvocal_host_test_win.exe"

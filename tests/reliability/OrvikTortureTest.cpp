@@ -48,8 +48,9 @@ TEST_F(OrvikVocalTorture, ConcurrentHostSessionsStaySoundAndNeverTouchTheHeapWhi
 
         const TortureResult result = runOrvikTortureSession(settings);
         expectSound(result);
-        if (settings.countAudioHeap)
+        if (settings.countAudioHeap) {
             EXPECT_EQ(result.audioHeapOperations, 0) << "heap operations inside processReplacing or setParameter";
+        }
         std::printf("seed %llu: %lld blocks (%lld bypassed), %lld frames, %d rate changes, %d state checks, "
                     "%lld UI calls, %lld editor gestures, %s\n",
                     static_cast<unsigned long long>(settings.seed), static_cast<long long>(result.blocks),

@@ -10,13 +10,14 @@
 
 #include "orvikvocal/host/Vst2Interface.h"
 
+// Builds without an entry point, or whose entry returns nothing, leave these unused.
 namespace {
 
-intptr_t dispatch(AEffect*, int32_t, int32_t, intptr_t, void*, float) { return 0; }
-void setParameter(AEffect*, int32_t, float) {}
-float getParameter(AEffect*, int32_t) { return 0.0f; }
+[[maybe_unused]] intptr_t dispatch(AEffect*, int32_t, int32_t, intptr_t, void*, float) { return 0; }
+[[maybe_unused]] void setParameter(AEffect*, int32_t, float) {}
+[[maybe_unused]] float getParameter(AEffect*, int32_t) { return 0.0f; }
 
-void processReplacing(AEffect*, float** inputs, float** outputs, int32_t frames) {
+[[maybe_unused]] void processReplacing(AEffect*, float** inputs, float** outputs, int32_t frames) {
 #if defined(FAULT_CRASH_IN_PROCESS)
     static int blocks = 0;
     if (++blocks > 8) std::raise(SIGSEGV);
@@ -25,7 +26,7 @@ void processReplacing(AEffect*, float** inputs, float** outputs, int32_t frames)
         std::memmove(outputs[c], inputs[c] != nullptr ? inputs[c] : inputs[0], sizeof(float) * static_cast<size_t>(frames));
 }
 
-AEffect effect;
+[[maybe_unused]] AEffect effect;
 
 }  // namespace
 

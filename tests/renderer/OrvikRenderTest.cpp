@@ -56,8 +56,10 @@ TEST_P(OrvikRenderFormats, KeepsFormatAndMatchesDirectProcessing) {
 
     const Planar direct = processThroughOrvikDirectly(input.channels, c.sampleRate, 300, {});
     EXPECT_LE(maxDifference(rendered.channels, direct), c.tolerance);
-    if (c.channels == 1) EXPECT_GT(maxDifference({rendered.channels[0]}, {rendered.channels[1]}), 1e-4)
-        << "the mono input feeds both strips, whose modulation differs";
+    if (c.channels == 1) {
+        EXPECT_GT(maxDifference({rendered.channels[0]}, {rendered.channels[1]}), 1e-4)
+            << "the mono input feeds both strips, whose modulation differs";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OrvikRenderFormats, testing::ValuesIn(formatCases),

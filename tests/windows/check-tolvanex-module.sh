@@ -6,8 +6,10 @@
 #   version   the version resource: US English / Windows-1252, company, description, product,
 #             versions "1.1.0" and 1.1.0.0
 # Usage: check-tolvanex-module.sh WINDOWS_BUILD_DIR
-# Exits 77 (skipped) when there is no Windows build tree at all; a tree without the module fails.
+# Exits 77 (skipped; with CI=true a failure) when there is no Windows build tree at all; a tree
+# without the module fails.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
 
 if (($# != 1)); then
   echo "usage: $0 WINDOWS_BUILD_DIR" >&2
@@ -15,8 +17,7 @@ if (($# != 1)); then
 fi
 dir=$1
 if [[ ! -f "$dir/CMakeCache.txt" ]]; then
-  echo "SKIP: no Windows build in $dir (configure and build the windows preset first)"
-  exit 77
+  skip "no Windows build in $dir (configure and build the windows preset first)"
 fi
 module="$dir/tolvanex/Tolvanex_artefacts/Release/VST3/Tolvanex.vst3/Contents/x86_64-win/Tolvanex.vst3"
 if [[ ! -f "$module" ]]; then

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Windows Tolvanex test host under Wine against the Windows build's bundle.
 #   run-wine-tests.sh WINDOWS_BUILD_DIR RUNNER [LINUX_REFERENCE]
-# RUNNER is tests/wine/run-under-wine.sh. Exits 77 (skipped) when there is no Windows build tree
-# at all; a tree without the bundle or the test host is a failure.
+# RUNNER is tests/wine/run-under-wine.sh. Exits 77 (skipped; with CI=true a failure) when there is
+# no Windows build tree at all; a tree without the bundle or the test host is a failure.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
 
 if (($# < 2 || $# > 3)); then
   echo "usage: $0 WINDOWS_BUILD_DIR RUNNER [LINUX_REFERENCE]" >&2
@@ -14,8 +15,7 @@ runner=$2
 reference=${3:-}
 
 if [[ ! -f "$dir/CMakeCache.txt" ]]; then
-  echo "SKIP: no Windows build in $dir (configure and build the windows preset first)"
-  exit 77
+  skip "no Windows build in $dir (configure and build the windows preset first)"
 fi
 exe="$dir/tests/windows/tolvanex_wine_tests.exe"
 bundle="$dir/tolvanex/Tolvanex_artefacts/Release/VST3/Tolvanex.vst3"
