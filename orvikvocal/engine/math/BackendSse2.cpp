@@ -28,11 +28,11 @@ inline void storeFloats(float* p, D y)
 }
 
 // SSE2 has no 64-bit comparison: the low bits are compared as a double (2^52 + bits).
-inline U nearMidpoint(D y)
+inline U farFromMidpoint(D y)
 {
     const U low = ((U)y & 0x1FFFFFFFull) | 0x4330000000000000ull;
     const D offset = (D)low - (0x1p52 + 0x1p28);
-    return (U)_mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), (__m128d)offset),
+    return (U)_mm_cmpgt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), (__m128d)offset),
                            _mm_set1_pd(kNearMidpoint));
 }
 
