@@ -17,14 +17,15 @@ inline U lessThan(D a, D b) { return (U)_mm_cmplt_pd((__m128d)a, (__m128d)b); }
 inline D select(U m, D a, D b) { return (D)((m & (U)a) | (~m & (U)b)); }
 inline unsigned laneMask(U m) { return static_cast<unsigned>(_mm_movemask_pd((__m128d)m)); }
 
+// Two floats moved as one unaligned 64-bit word.
 inline D loadFloats(const float* p)
 {
-    return (D)_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
+    return (D)_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(p))));
 }
 
 inline void storeFloats(float* p, D y)
 {
-    _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(_mm_cvtpd_ps((__m128d)y)));
+    _mm_storel_epi64(reinterpret_cast<__m128i_u*>(p), _mm_castps_si128(_mm_cvtpd_ps((__m128d)y)));
 }
 
 // SSE2 has no 64-bit comparison: the low bits are compared as a double (2^52 + bits).
