@@ -43,7 +43,7 @@ template <class K>
 float runOne(float x) noexcept
 {
     float v[LANES] = {x, x};
-    runBlock<K>(v, v);
+    runBlock<K, 1>(v, v);
     return v[0];
 }
 
