@@ -19,13 +19,46 @@ float powExponent(Fn fn) { return fn == Fn::pow13 ? 1.3f : 1.4f; }
 long double longDoubleValue(Fn fn, float x)
 {
     const long double v = x;
+    const long double a = fabsl(v);
+    // Where the result saturates or the argument is tiny, the limit or a short series (its
+    // truncation error below 2^-70 relative) stands for the library call: the same answer to far
+    // within the MPFR margin, without the cost on billions of inputs.
+    constexpr long double kTinyArgument = 0x1p-10L;
+    constexpr long double kLn10 = 2.302585092994045684017991454684364208L;
     switch (fn) {
     case Fn::log10: return log10l(v);
-    case Fn::exp10: return exp10l(v);
-    case Fn::exp: return expl(v);
-    case Fn::sin: return sinl(v);
-    case Fn::cos: return cosl(v);
-    case Fn::tanh: return tanhl(v);
+    case Fn::exp10:
+        if (v > 39 || v < -46)  // beyond 2^128, below 2^-150
+            return v > 0 ? HUGE_VALL : 0.0L;
+        if (a < 0x1p-20L) {
+            const long double t = v * kLn10;
+            return 1 + t * (1 + t * (0.5L + t / 6));
+        }
+        return exp10l(v);
+    case Fn::exp:
+        if (v > 89 || v < -104)
+            return v > 0 ? HUGE_VALL : 0.0L;
+        if (a < 0x1p-20L)
+            return 1 + v * (1 + v * (0.5L + v / 6));
+        return expl(v);
+    case Fn::sin:
+        if (a < kTinyArgument)
+            return v * (1 - v * v * (1.0L / 6 - v * v / 120));  // keeps the sign of -0
+        return sinl(v);
+    case Fn::cos:
+        if (a < kTinyArgument) {
+            const long double z = v * v;
+            return 1 - z * (0.5L - z * (1.0L / 24 - z / 720));
+        }
+        return cosl(v);
+    case Fn::tanh:
+        if (a > 10)  // 1 - tanh 10 < 2^-27
+            return v > 0 ? 1.0L : -1.0L;
+        if (a < kTinyArgument) {
+            const long double z = v * v;
+            return v * (1 - z * (1.0L / 3 - z * (2.0L / 15 - z * 17 / 315)));
+        }
+        return tanhl(v);
     case Fn::pow13:
     case Fn::pow14:
         // glibc's powl is slow; e^(y ln x) in extended precision is within 2^-56 relative.

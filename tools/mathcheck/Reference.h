@@ -17,7 +17,8 @@ const char* nameOf(Fn fn);
 float powExponent(Fn fn);
 
 // f(x) by glibc's long double functions (error a few 2^-64, far below a float ulp; pow13 and
-// pow14 as e^(y ln x), within 2^-56).
+// pow14 as e^(y ln x), within 2^-56), by a short series for tiny arguments, by the limit where
+// the result saturates in float.
 long double longDoubleValue(Fn fn, float x);
 
 // The float function of the libm path: the C library's double function on x, rounded to float.

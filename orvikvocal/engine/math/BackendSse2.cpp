@@ -17,22 +17,23 @@ inline U lessThan(D a, D b) { return (U)_mm_cmplt_pd((__m128d)a, (__m128d)b); }
 inline D select(U m, D a, D b) { return (D)((m & (U)a) | (~m & (U)b)); }
 inline unsigned laneMask(U m) { return static_cast<unsigned>(_mm_movemask_pd((__m128d)m)); }
 
+// Two floats moved as one unaligned 64-bit word.
 inline D loadFloats(const float* p)
 {
-    return (D)_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
+    return (D)_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i_u*>(p))));
 }
 
 inline void storeFloats(float* p, D y)
 {
-    _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(_mm_cvtpd_ps((__m128d)y)));
+    _mm_storel_epi64(reinterpret_cast<__m128i_u*>(p), _mm_castps_si128(_mm_cvtpd_ps((__m128d)y)));
 }
 
 // SSE2 has no 64-bit comparison: the low bits are compared as a double (2^52 + bits).
-inline U nearMidpoint(D y)
+inline U farFromMidpoint(D y)
 {
     const U low = ((U)y & 0x1FFFFFFFull) | 0x4330000000000000ull;
     const D offset = (D)low - (0x1p52 + 0x1p28);
-    return (U)_mm_cmple_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), (__m128d)offset),
+    return (U)_mm_cmpgt_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), (__m128d)offset),
                            _mm_set1_pd(kNearMidpoint));
 }
 
@@ -42,7 +43,7 @@ template <class K>
 float runOne(float x) noexcept
 {
     float v[LANES] = {x, x};
-    runBlock<K>(v, v);
+    runBlock<K, 1>(v, v);
     return v[0];
 }
 
