@@ -3,13 +3,13 @@
 # and requires the same bits second by second.
 #   compare-renders.sh LINUX_RENDERER LINUX_MODULE WINDOWS_BUILD_DIR RUNNER SECONDS
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
 renderer=$1 module=$2 windows=$3 runner=$4 seconds=$5
 
 exe="$windows/tests/orvikvocal_host/orvikvocal_render_digest.exe"
 dll="$windows/orvikvocal/host/OrvikVocal.dll"
 if [[ ! -f "$windows/CMakeCache.txt" ]]; then
-  echo "SKIP: no Windows build in $windows"
-  exit 77
+  skip "no Windows build in $windows"
 fi
 for f in "$exe" "$dll"; do
   [[ -f "$f" ]] || { echo "FAIL: $f is missing from the Windows build" >&2; exit 1; }
