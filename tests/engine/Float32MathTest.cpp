@@ -171,8 +171,9 @@ TEST(Float32Math, HardCasesAreListedWithTheirCorrectResults)
         std::vector<float> inputs;
         for (int32_t i = 0; i < list.count; ++i) {
             const float x = fromBits(list.cases[i].input);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(list.cases[i - 1].input, list.cases[i].input) << "sorted";
+            }
             const mathcheck::Exact exact = mathcheck::exactValue(fn, x);
             EXPECT_EQ(bitsOf(exact.value), list.cases[i].result)
                 << mathcheck::nameOf(fn) << " x = " << show(x);
