@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -404,9 +405,11 @@ TEST_F(X11Editor, DragMovesTheKnobWithThePointerGrabbedAndTellsTheHost) {
     EXPECT_EQ(hostCalls[3], (HostCall{audioMasterAutomate, 2, 0.0f}));
     EXPECT_EQ(hostCalls[4], (HostCall{audioMasterEndEdit, 2, 0.0f}));
 
-    float* chunk = nullptr;
+    unsigned char* chunk = nullptr;  // bytes, not aligned for floats
     ASSERT_EQ(plugin.dispatch(effGetChunk, 0, 0, &chunk), 32);
-    EXPECT_EQ(chunk[2], 0.0f);
+    float saved = 1.0f;
+    std::memcpy(&saved, chunk + 2 * sizeof(float), sizeof saved);
+    EXPECT_EQ(saved, 0.0f);
 }
 
 TEST_F(X11Editor, PressGrabsThePointerUntilTheRelease) {
