@@ -47,6 +47,10 @@ struct X11Editor {
     cairo_surface_t* target = nullptr;   // the window, for copying the picture in
     bool exposed = false;                // the server asked for the window's pixels again
     bool destroyed = false;              // gone with the host's parent window
+    // Host callbacks made while idle handles events may call back into the
+    // plug-in: a nested idle is skipped, a close waits until the idle call ends.
+    bool inIdle = false;
+    bool closePending = false;
     DoubleClickDetector clicks;
 };
 
@@ -191,22 +195,27 @@ void closeEditorWindow(EditorState& state) noexcept {
     state.window = nullptr;
     if (editor == nullptr) return;
     editorDragInterrupted(state);  // the host hears the end of a gesture cut short
-    destroyEditor(editor);
+    if (editor->inIdle)
+        editor->closePending = true;  // closed from a host callback: the idle call lets go of it
+    else
+        destroyEditor(editor);
 }
 
 void idleEditorWindow(EditorState& state) noexcept {
     X11Editor* editor = editorOf(state);
-    if (editor == nullptr) return;
+    if (editor == nullptr || editor->inIdle) return;
+    editor->inIdle = true;
     {
         X11ErrorTrap trap(editor->display);
         X11WindowActions actions(*editor);
+        auto open = [editor] { return !editor->destroyed && !editor->closePending; };
         // XPending reads what has arrived without waiting for more.
-        while (!editor->destroyed && XPending(editor->display) > 0) {
+        while (open() && XPending(editor->display) > 0) {
             XEvent event;
             XNextEvent(editor->display, &event);
             handleEvent(state, *editor, actions, event);
         }
-        if (!editor->destroyed) {
+        if (open()) {
             const bool stale = editorPictureIsStale(state);
             if (stale) {
                 CairoCanvas canvas(editor->picture);
@@ -216,8 +225,13 @@ void idleEditorWindow(EditorState& state) noexcept {
             editor->exposed = false;
         }
     }
-    // The host destroyed its window, and ours with it: let go of the rest.
-    if (editor->destroyed) closeEditorWindow(state);
+    editor->inIdle = false;
+    if (editor->closePending) {
+        destroyEditor(editor);
+    } else if (editor->destroyed) {
+        // The host destroyed its window, and ours with it: let go of the rest.
+        closeEditorWindow(state);
+    }
 }
 
 }  // namespace orvik

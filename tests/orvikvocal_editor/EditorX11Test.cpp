@@ -493,6 +493,24 @@ TEST_F(X11Editor, XErrorsOfTheHostInsideANotificationReachTheHostsHandler) {
     EXPECT_TRUE(hostHandlerInstalled());
 }
 
+TEST_F(X11Editor, HostClosesTheEditorFromInsideANotification) {
+    duringNotification = [this] {
+        duringNotification = nullptr;
+        plugin.dispatch(effEditClose);
+        plugin.dispatch(effEditIdle);  // and idles it, for good measure
+    };
+    sendButton(editor, ButtonPress, 66, 242, 1000);
+    sendButton(editor, ButtonRelease, 66, 242, 1100);
+    EXPECT_TRUE(idleUntil(plugin, [] { return hostCalls.size() >= 2; }));
+    idleAWhile(plugin);
+    EXPECT_EQ(hostCalls, (std::vector<HostCall>{{audioMasterBeginEdit, 0, 0.0f}, {audioMasterEndEdit, 0, 0.0f}}));
+    EXPECT_TRUE(frame.children().empty());
+    EXPECT_FALSE(pointerGrabbed());
+
+    ASSERT_EQ(plugin.openIn(frame.window), 1) << "and opens it again later";
+    EXPECT_EQ(frame.children().size(), 1u);
+}
+
 TEST(X11EditorLifetime, OpenAndCloseThreeTimesAndOpenOverAnOpenEditor) {
     LoadedPlugin plugin;
     ASSERT_NE(plugin.effect, nullptr);
