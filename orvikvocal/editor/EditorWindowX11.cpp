@@ -187,6 +187,7 @@ bool openEditorWindow(EditorState& state) noexcept {
         return false;
     }
     state.window = editor;
+    state.pictureShown = false;  // the new window shows nothing until the first idle
     return true;
 }
 

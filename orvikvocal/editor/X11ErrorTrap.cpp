@@ -16,7 +16,13 @@ XErrorHandler previousHandler = nullptr;  // while any trap is open
 
 X11ErrorTrap::X11ErrorTrap(Display* display) noexcept : display(display) {
     std::lock_guard<std::mutex> lock(trapsMutex);
-    if (openTraps == nullptr) previousHandler = XSetErrorHandler(&X11ErrorTrap::handleError);
+    if (openTraps == nullptr) {
+        const XErrorHandler previous = XSetErrorHandler(&X11ErrorTrap::handleError);
+        // Ours again only if a host put back what it found while a trap was
+        // open; chaining to it would loop, and Xlib's default (null) is all
+        // there is to go back to then.
+        previousHandler = previous != &X11ErrorTrap::handleError ? previous : nullptr;
+    }
     next = openTraps;
     openTraps = this;
 }
@@ -31,6 +37,7 @@ X11ErrorTrap::~X11ErrorTrap() {
         }
     }
     if (openTraps == nullptr) {
+        // Never left installed: the module may be unloaded after this call.
         const XErrorHandler current = XSetErrorHandler(previousHandler);
         // Someone (a host callback) installed a handler of its own meanwhile: theirs stays.
         if (current != &X11ErrorTrap::handleError) XSetErrorHandler(current);

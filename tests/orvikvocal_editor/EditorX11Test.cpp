@@ -491,6 +491,21 @@ TEST_F(X11Editor, XErrorsOfTheHostInsideANotificationReachTheHostsHandler) {
     EXPECT_EQ(hostErrors, 2);
     hostErrors = 0;
     EXPECT_TRUE(hostHandlerInstalled());
+
+    // A host that installs another handler meanwhile keeps it.
+    static int otherErrors = 0;
+    const XErrorHandler other = [](Display*, XErrorEvent*) {
+        ++otherErrors;
+        return 0;
+    };
+    duringNotification = [other] { XSetErrorHandler(other); };
+    hostCalls.clear();
+    sendButton(editor, ButtonPress, 66, 242, 3000);
+    ASSERT_TRUE(idleUntil(plugin, [] { return hostCalls.size() == 1; }));
+    EXPECT_EQ(XSetErrorHandler(&countHostError), other);
+    duringNotification = nullptr;
+    sendButton(editor, ButtonRelease, 66, 242, 3100);
+    ASSERT_TRUE(idleUntil(plugin, [] { return hostCalls.size() == 2; }));
 }
 
 TEST_F(X11Editor, HostClosesTheEditorFromInsideANotification) {
