@@ -26,7 +26,8 @@ case "$kind" in
     exports=$(nm -D --defined-only "$module" | awk 'NF == 3 { print $3 }' | sort | tr '\n' ' ')
     [[ "$exports" == "VSTPluginMain main_plugin " ]] || fail "exports are '$exports'"
 
-    runtime='^(libc|libm|libstdc\+\+|libgcc_s|ld-linux-x86-64)\.so\.[0-9]+$'
+    # The sanitizer runtimes come with the sanitizer builds only.
+    runtime='^(libc|libm|libstdc\+\+|libgcc_s|ld-linux-x86-64|libasan|libubsan|libtsan)\.so\.[0-9]+$'
     desktop='^(libX11\.so\.6|libcairo\.so\.2)$'
     needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
     while read -r lib; do
