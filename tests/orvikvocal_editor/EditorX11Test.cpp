@@ -33,6 +33,7 @@
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 
 namespace {
 
@@ -526,18 +527,28 @@ TEST_F(X11Editor, HostClosesTheEditorFromInsideANotification) {
     EXPECT_EQ(frame.children().size(), 1u);
 }
 
+// The process's open file descriptors: an editor's display connection is one.
+size_t openDescriptors() {
+    size_t count = 0;
+    for (int fd = 0; fd < 1024; ++fd) count += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+    return count;
+}
+
 TEST(X11EditorLifetime, OpenAndCloseThreeTimesAndOpenOverAnOpenEditor) {
     LoadedPlugin plugin;
     ASSERT_NE(plugin.effect, nullptr);
     HostFrame frame;
+    const size_t descriptors = openDescriptors();
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(plugin.openIn(frame.window), 1);
         ASSERT_EQ(frame.children().size(), 1u);
+        EXPECT_EQ(openDescriptors(), descriptors + 1) << "a connection of its own";
         plugin.idle();
         EXPECT_EQ(WindowPixels(frame.editor()).at(280, 88), editorprobes::orbColour(0, 0));
         EXPECT_EQ(plugin.dispatch(effEditClose), 0);
         EXPECT_TRUE(frame.children().empty()) << "the window goes with effEditClose";
+        EXPECT_EQ(openDescriptors(), descriptors) << "and so does the connection";
         EXPECT_EQ(plugin.dispatch(effEditClose), 0) << "closing twice";
         plugin.idle();
     }
@@ -546,8 +557,10 @@ TEST(X11EditorLifetime, OpenAndCloseThreeTimesAndOpenOverAnOpenEditor) {
     ASSERT_EQ(plugin.openIn(frame.window), 1);
     EXPECT_EQ(frame.children().size(), 1u) << "the old editor is closed first";
 
+    EXPECT_EQ(openDescriptors(), descriptors + 1) << "the old connection is closed too";
     plugin.close();  // effClose with the editor open takes the window along
     EXPECT_TRUE(frame.children().empty());
+    EXPECT_EQ(openDescriptors(), descriptors);
     EXPECT_TRUE(hostHandlerInstalled());
     EXPECT_EQ(hostErrors, 0);
 }
