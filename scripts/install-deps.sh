@@ -12,6 +12,8 @@ packages=(
   juce-modules-source libasound2-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libflac-dev libvorbis-dev
+  # OrvikVocal's X11 editor (libX11 above), and the synthetic input of its tests
+  libcairo2-dev libxtst-dev
   # Windows cross-build and its test bed
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb fonts-liberation dpkg-dev

@@ -145,7 +145,7 @@ private:
             std::memcpy(buffer.get(), text.c_str(), bufferSize);
             ptr = buffer.get();
         } else if (op == effEditOpen) {
-            ptr = nullptr;  // no parent window in this process; the Linux build has no editor
+            ptr = nullptr;  // no parent window in this process: the editor is not opened
         } else {
             buffer.reset(new unsigned char[0]);
             ptr = buffer.get();

@@ -29,6 +29,14 @@ private:
     HGDIOBJ previous;
 };
 
+// Whether painting into `dc` reaches every pixel of the w x h window, i.e. its
+// clip region is the one whole rectangle.
+bool coversWholeWindow(HDC dc, int32_t w, int32_t h) noexcept {
+    RECT clip{};
+    return GetClipBox(dc, &clip) == SIMPLEREGION && clip.left <= 0 && clip.top <= 0 && clip.right >= w &&
+           clip.bottom >= h;
+}
+
 }  // namespace
 
 void GdiCanvas::fillRect(const PixelRect& box, Rgb colour) noexcept {
@@ -74,7 +82,7 @@ void GdiCanvas::text(const char16_t* text, const PixelRect& box, const FontSpec&
     DrawTextW(dc, reinterpret_cast<const wchar_t*>(text), -1, &rect, DT_CENTER | DT_TOP | DT_SINGLELINE);
 }
 
-void paintEditorWindow(HDC windowDc, const EditorState& state) noexcept {
+void paintEditorWindow(HDC windowDc, EditorState& state) noexcept {
     const int32_t w = state.width;
     const int32_t h = state.height;
     HDC memoryDc = CreateCompatibleDC(windowDc);
@@ -84,8 +92,12 @@ void paintEditorWindow(HDC windowDc, const EditorState& state) noexcept {
         HGDIOBJ previousBitmap = SelectObject(memoryDc, bitmap);
         if (previousBitmap != nullptr) {
             GdiCanvas canvas(memoryDc);
-            paintEditor(state, canvas);
+            const bool changed = paintEditorPicture(state, canvas);
             BitBlt(windowDc, 0, 0, w, h, memoryDc, 0, 0, SRCCOPY);
+            // A paint of part of the window (an exposure) that brought new
+            // values left the rest showing the old ones: paint all of it again.
+            if (changed && !coversWholeWindow(windowDc, w, h))
+                InvalidateRect(WindowFromDC(windowDc), nullptr, FALSE);
             SelectObject(memoryDc, previousBitmap);
         }
         DeleteObject(bitmap);

@@ -27,7 +27,7 @@ private:
 
 // Paints the editor for `state` into `windowDc`: the picture is built in an
 // off-screen bitmap and copied in one BitBlt, so the window never shows a
-// half-drawn frame.
-void paintEditorWindow(HDC windowDc, const EditorState& state) noexcept;
+// half-drawn frame. Records the knob values painted as the ones shown.
+void paintEditorWindow(HDC windowDc, EditorState& state) noexcept;
 
 }  // namespace orvik

@@ -1,5 +1,7 @@
 #include "orvikvocal/editor/EditorInput.h"
 
+#include <cstdlib>
+
 #include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
@@ -78,6 +80,17 @@ void editorDoubleClick(EditorState& state, EditorWindowActions& window, MousePoi
     if (state.onAutomate != nullptr) state.onAutomate(state.effect, index, kHomeValue);
     if (state.onEndEdit != nullptr) state.onEndEdit(state.effect, index);
     window.repaint();
+}
+
+bool DoubleClickDetector::isDoubleClick(uint32_t timeMillis, MousePoint point) noexcept {
+    // Unsigned difference: correct across the wrap of the event clock.
+    const bool doubleClick = havePress && timeMillis - pressTime <= kDoubleClickMillis &&
+                             std::abs(int64_t{point.x} - pressPoint.x) <= kDoubleClickSlop &&
+                             std::abs(int64_t{point.y} - pressPoint.y) <= kDoubleClickSlop;
+    havePress = !doubleClick;
+    pressTime = timeMillis;
+    pressPoint = point;
+    return doubleClick;
 }
 
 void editorDragInterrupted(EditorState& state) noexcept {

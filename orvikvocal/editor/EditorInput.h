@@ -42,6 +42,26 @@ void editorMouseMove(EditorState& state, EditorWindowActions& window, MousePoint
 void editorMouseUp(EditorState& state, EditorWindowActions& window) noexcept;
 void editorDoubleClick(EditorState& state, EditorWindowActions& window, MousePoint point) noexcept;
 
+// Window systems without a double-click message (X11) tell a double-click from
+// two presses: the second press of the left button within kDoubleClickMillis
+// of the first and within kDoubleClickSlop pixels of it, either way, is a
+// double-click and is handled as one instead of as a press. A press that
+// completed a double-click does not start another with the press after it.
+constexpr uint32_t kDoubleClickMillis = 400;
+constexpr int32_t kDoubleClickSlop = 4;
+
+class DoubleClickDetector {
+public:
+    // `timeMillis` is the window system's event time; it may wrap around.
+    bool isDoubleClick(uint32_t timeMillis, MousePoint point) noexcept;
+    void reset() noexcept { havePress = false; }
+
+private:
+    bool havePress = false;
+    uint32_t pressTime = 0;
+    MousePoint pressPoint{0, 0};
+};
+
 // The window lost the capture or is going away while a drag runs: close the
 // host's edit gesture so that every begin-edit gets its end-edit.
 void editorDragInterrupted(EditorState& state) noexcept;

@@ -6,6 +6,9 @@
 
 namespace orvik {
 
+static_assert(sizeof(KnobValues::value) / sizeof(float) == kNumKnobs, "one value per knob");
+static_assert(sizeof(EditorState::shownKnobValues) / sizeof(float) == kNumKnobs, "one value per knob");
+
 namespace {
 
 // The plug-in computes in float32; sin and sqrt are taken in double on the
@@ -135,7 +138,14 @@ bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept {
     return true;
 }
 
-void paintEditor(const EditorState& state, EditorCanvas& canvas) noexcept {
+KnobValues editorKnobValues(const EditorState& state) noexcept {
+    KnobValues values{};
+    for (int32_t k = 0; k < kNumKnobs; ++k)
+        values.value[k] = state.engine != nullptr ? state.engine->knob(k) : kHomeKnobValue;
+    return values;
+}
+
+void paintEditor(const EditorState& state, const KnobValues& values, EditorCanvas& canvas) noexcept {
     const int32_t w = state.width;
     const int32_t h = state.height;
     const int32_t cx = w / 2;
@@ -143,10 +153,37 @@ void paintEditor(const EditorState& state, EditorCanvas& canvas) noexcept {
     paintEmblem(cx, canvas);
     canvas.text(kTitle, {0, 148, w, 172}, kTitleFont, kTitleText);
     canvas.text(kHint, {0, 170, w, 190}, kHintFont, kHintText);
+    for (int32_t k = 0; k < kNumKnobs; ++k) paintKnob(state.knobs[k], values.value[k], canvas);
+}
+
+void paintEditor(const EditorState& state, EditorCanvas& canvas) noexcept {
+    paintEditor(state, editorKnobValues(state), canvas);
+}
+
+namespace {
+
+bool showsOtherValues(const EditorState& state, const KnobValues& values) noexcept {
+    if (!state.pictureShown) return true;
     for (int32_t k = 0; k < kNumKnobs; ++k) {
-        const float value = state.engine != nullptr ? state.engine->knob(k) : kHomeKnobValue;
-        paintKnob(state.knobs[k], value, canvas);
+        // Knob values are never NaN (the engine refuses it), so != is exact.
+        if (values.value[k] != state.shownKnobValues[k]) return true;
     }
+    return false;
+}
+
+}  // namespace
+
+bool paintEditorPicture(EditorState& state, EditorCanvas& canvas) noexcept {
+    const KnobValues values = editorKnobValues(state);
+    const bool changed = showsOtherValues(state, values);
+    paintEditor(state, values, canvas);
+    for (int32_t k = 0; k < kNumKnobs; ++k) state.shownKnobValues[k] = values.value[k];
+    state.pictureShown = true;
+    return changed;
+}
+
+bool editorPictureIsStale(const EditorState& state) noexcept {
+    return showsOtherValues(state, editorKnobValues(state));
 }
 
 }  // namespace orvik

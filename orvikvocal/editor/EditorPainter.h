@@ -69,7 +69,26 @@ constexpr int32_t kOrbCentreY = 88;
 // Colour of the orb pixel at offset (dx, dy) from its centre; false outside the disc.
 bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept;
 
-// Draws the whole editor picture, in order, for the current knob values.
+// The knob values a picture shows: the engine's, or home for every knob while
+// no engine is attached.
+struct KnobValues {
+    float value[8];
+};
+KnobValues editorKnobValues(const EditorState& state) noexcept;
+
+// Draws the whole editor picture, in order, for the given knob values.
+void paintEditor(const EditorState& state, const KnobValues& values, EditorCanvas& canvas) noexcept;
+// The same for the current knob values.
 void paintEditor(const EditorState& state, EditorCanvas& canvas) noexcept;
+
+// Paints the current knob values and records them as what the window shows.
+// The values are read once, before drawing: a change that lands while the
+// picture is drawn leaves the picture stale, and the next idle repaints it.
+// True when the picture differs from the one shown before (or is the first).
+bool paintEditorPicture(EditorState& state, EditorCanvas& canvas) noexcept;
+
+// True when the window shows no picture yet, or one of other knob values than
+// the engine now holds (host automation, effSetChunk, a drag).
+bool editorPictureIsStale(const EditorState& state) noexcept;
 
 }  // namespace orvik

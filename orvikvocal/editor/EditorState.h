@@ -21,10 +21,13 @@ struct KnobLayout {
 };
 
 // The editor's part of a plug-in instance. Window handles are kept as void*
-// so that this record (and the logic working on it) stays free of Win32.
+// so that this record (and the logic working on it) stays free of any window system.
 struct EditorState {
-    void* window = nullptr;        // HWND of the open editor, null while closed
-    void* parentWindow = nullptr;  // HWND the host gave to effEditOpen
+    // The open editor window, null while closed: the HWND on Windows, the
+    // editor's X11 connection and window (EditorWindowX11.cpp) on Linux.
+    void* window = nullptr;
+    // What the host gave to effEditOpen: its HWND on Windows, its X11 window id on Linux.
+    void* parentWindow = nullptr;
     VocalEngine* engine = nullptr;
     AEffect* effect = nullptr;
     EditNotifier onBeginEdit = nullptr;
@@ -36,6 +39,10 @@ struct EditorState {
     int32_t lastMouseY = 0;
     bool dragging = false;
     KnobLayout knobs[8]{};
+    // The knob values of the picture the window shows, valid once pictureShown
+    // is set; idle calls repaint only when the engine's values differ from these.
+    float shownKnobValues[8]{};
+    bool pictureShown = false;
 };
 
 }  // namespace orvik

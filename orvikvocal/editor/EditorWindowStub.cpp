@@ -1,5 +1,6 @@
-// Builds without Win32 have no editor window: the plug-in claims no editor and
-// these do nothing. The layout, input and painting rules still build and are tested.
+// Builds with neither Win32 nor the X11 editor (VOCAL_X11_EDITOR off) have no
+// editor window: the plug-in claims no editor and these do nothing. The layout,
+// input and painting rules still build and are tested.
 #include "orvikvocal/editor/EditorWindow.h"
 
 namespace orvik {
@@ -10,6 +11,6 @@ bool openEditorWindow(EditorState&) noexcept { return false; }
 
 void closeEditorWindow(EditorState& state) noexcept { state.window = nullptr; }
 
-void invalidateEditorWindow(EditorState&) noexcept {}
+void idleEditorWindow(EditorState&) noexcept {}
 
 }  // namespace orvik

@@ -187,8 +187,11 @@ void closeEditorWindow(EditorState& state) noexcept {
     unregisterClassIfUnused(pluginModule());
 }
 
-void invalidateEditorWindow(EditorState& state) noexcept {
-    if (state.window != nullptr) InvalidateRect(static_cast<HWND>(state.window), nullptr, FALSE);
+void idleEditorWindow(EditorState& state) noexcept {
+    // Exposure is the system's business (it sends WM_PAINT); idle only brings
+    // in knob changes made outside the window's own gestures.
+    if (state.window != nullptr && editorPictureIsStale(state))
+        InvalidateRect(static_cast<HWND>(state.window), nullptr, FALSE);
 }
 
 }  // namespace orvik

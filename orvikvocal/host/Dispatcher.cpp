@@ -72,6 +72,7 @@ intptr_t editOpen(PluginInstance& instance, void* parentWindow) noexcept {
     editor.onEndEdit = notifyEndEdit;
     editor.parentWindow = parentWindow;
     editor.engine = &instance.engine;
+    editor.pictureShown = false;  // a new window shows nothing until its first paint
     layoutKnobs(editor);
     if (!openEditorWindow(editor)) return 0;
     instance.editorOpen = true;
@@ -87,7 +88,7 @@ void editClose(PluginInstance& instance) noexcept {
 }
 
 void editIdle(PluginInstance& instance) noexcept {
-    if (instance.editorOpen && instance.editor.window != nullptr) invalidateEditorWindow(instance.editor);
+    if (instance.editorOpen && instance.editor.window != nullptr) idleEditorWindow(instance.editor);
 }
 
 void setSampleRate(PluginInstance& instance, float rate) noexcept {

@@ -77,6 +77,34 @@ TEST(EditorMousePoint, LParamCarriesSigned16BitCoordinates) {
     }
 }
 
+TEST(EditorDoubleClick, SecondPressWithin400MsAndFourPixelsOfTheFirst) {
+    struct Press { uint32_t time; int32_t x, y; bool doubleClick; };
+    struct Case { const char* what; std::vector<Press> presses; } const cases[] = {
+        {"quick and still", {{1000, 249, 242, false}, {1150, 249, 242, true}}},
+        {"400 ms is still a double-click", {{1000, 249, 242, false}, {1400, 253, 238, true}}},
+        {"401 ms is two presses", {{1000, 249, 242, false}, {1401, 249, 242, false}}},
+        {"5 px away is two presses", {{1000, 249, 242, false}, {1100, 254, 242, false}}},
+        {"5 px up is two presses", {{1000, 249, 242, false}, {1100, 249, 237, false}}},
+        {"the third press starts afresh",
+         {{1000, 249, 242, false}, {1100, 249, 242, true}, {1200, 249, 242, false}, {1300, 249, 242, true}}},
+        {"a late press can begin the next pair",
+         {{1000, 249, 242, false}, {2000, 66, 242, false}, {2300, 66, 242, true}}},
+        {"across the wrap of the event clock", {{0xFFFFFF00u, 66, 242, false}, {0x40u, 66, 242, true}}},
+        {"a clock going back is no double-click", {{5000, 66, 242, false}, {4900, 66, 242, false}}},
+    };
+    for (const Case& c : cases) {
+        DoubleClickDetector detector;
+        for (size_t i = 0; i < c.presses.size(); ++i) {
+            const Press& p = c.presses[i];
+            EXPECT_EQ(detector.isDoubleClick(p.time, {p.x, p.y}), p.doubleClick) << c.what << ", press " << i;
+        }
+    }
+    DoubleClickDetector detector;
+    detector.isDoubleClick(1000, {66, 242});
+    detector.reset();
+    EXPECT_FALSE(detector.isDoubleClick(1100, {66, 242})) << "after a reset";
+}
+
 TEST_F(EditorInput, HitTestReachesSixPixelsPastTheKnob) {
     struct Case { int32_t x, y, knob; } const cases[] = {
         {94, 242, 0},   // distance 28: the edge of knob 0's active circle

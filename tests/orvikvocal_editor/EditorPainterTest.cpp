@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingCanvas.h"
 #include "orvikvocal/editor/EditorPainter.h"
 #include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/engine/VocalEngine.h"
@@ -14,52 +15,6 @@ namespace orvik {
 std::ostream& operator<<(std::ostream& out, Rgb c) {
     return out << "RGB(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ')';
 }
-
-namespace {
-
-struct Shape {
-    enum Kind { rect, roundRect, ellipse, pixel, line, text };
-    Shape(Kind kind, PixelRect box, Rgb colour, int32_t penWidth = 1, int32_t corner = 0)
-        : kind(kind), box(box), colour(colour), penWidth(penWidth), corner(corner) {}
-    Kind kind;
-    PixelRect box;  // pixel: (x, y, x + 1, y + 1); line: (x0, y0, x1, y1)
-    Rgb colour;
-    int32_t penWidth;
-    int32_t corner;
-    std::u16string string;
-    FontSpec font{};
-};
-
-bool sameBox(const PixelRect& a, const PixelRect& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-class RecordingCanvas final : public EditorCanvas {
-public:
-    void fillRect(const PixelRect& box, Rgb colour) noexcept override { shapes.push_back({Shape::rect, box, colour}); }
-    void outlineRoundRect(const PixelRect& box, int32_t cornerWidth, int32_t cornerHeight, int32_t penWidth,
-                          Rgb colour) noexcept override {
-        EXPECT_EQ(cornerWidth, cornerHeight);
-        shapes.push_back({Shape::roundRect, box, colour, penWidth, cornerWidth});
-    }
-    void fillEllipse(const PixelRect& box, Rgb colour) noexcept override {
-        shapes.push_back({Shape::ellipse, box, colour});
-    }
-    void setPixel(int32_t x, int32_t y, Rgb colour) noexcept override {
-        shapes.push_back({Shape::pixel, {x, y, x + 1, y + 1}, colour});
-    }
-    void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t penWidth, Rgb colour) noexcept override {
-        shapes.push_back({Shape::line, {x0, y0, x1, y1}, colour, penWidth});
-    }
-    void text(const char16_t* string, const PixelRect& box, const FontSpec& font, Rgb colour) noexcept override {
-        Shape shape{Shape::text, box, colour};
-        shape.string = string;
-        shape.font = font;
-        shapes.push_back(shape);
-    }
-
-    std::vector<Shape> shapes;
-};
 
 TEST(EditorPainter, RingColourFollowsTheValue) {
     struct Case { float value; Rgb colour; } const cases[] = {
@@ -249,6 +204,38 @@ TEST_F(EditorPicture, EverythingStaysInsideTheWindow) {
         EXPECT_LE(shape.box.right, 560);
         EXPECT_LE(shape.box.bottom, 320);
     }
+}
+
+TEST_F(EditorPicture, IsStaleUntilPaintedAndWhenAKnobMovesAwayFromThePicture) {
+    EXPECT_TRUE(editorPictureIsStale(state)) << "nothing shown yet";
+    EXPECT_TRUE(paintEditorPicture(state, canvas));
+    EXPECT_FALSE(editorPictureIsStale(state));
+    EXPECT_FALSE(paintEditorPicture(state, canvas)) << "the same values again";
+
+    engine.setKnob(4, 0.7f);  // as setParameter, effSetChunk or a drag would
+    EXPECT_TRUE(editorPictureIsStale(state));
+    canvas.shapes.clear();
+    EXPECT_TRUE(paintEditorPicture(state, canvas));
+    EXPECT_EQ(canvas.shapes[canvas.shapes.size() - 8 * 7 + 4 * 7].colour, knobRingColour(0.7f));
+    EXPECT_FALSE(editorPictureIsStale(state));
+
+    engine.setKnob(4, 0.7f);
+    EXPECT_FALSE(editorPictureIsStale(state)) << "storing the shown value again changes nothing";
+    engine.setKnob(4, 0.2f);
+    engine.setKnob(4, 0.7f);
+    EXPECT_FALSE(editorPictureIsStale(state)) << "a change undone before the idle needs no paint";
+    engine.setKnob(0, 0.70001f);
+    EXPECT_TRUE(editorPictureIsStale(state)) << "any difference shows";
+
+    state.pictureShown = false;  // a window opened again shows nothing yet
+    EXPECT_TRUE(editorPictureIsStale(state));
+}
+
+TEST_F(EditorPicture, WithoutAnEngineThePictureAtHomeStaysCurrent) {
+    state.engine = nullptr;
+    paintEditorPicture(state, canvas);
+    for (float shown : state.shownKnobValues) EXPECT_EQ(shown, 0.5f);
+    EXPECT_FALSE(editorPictureIsStale(state));
 }
 
 }  // namespace

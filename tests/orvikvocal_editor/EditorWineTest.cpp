@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorProbes.h"
 #include "PngWriter.h"
 #include "orvikvocal/host/Vst2Interface.h"
 
@@ -79,20 +80,16 @@ void pumpMessages() {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
 }
 
-struct Rgb {
-    int r, g, b;
-    bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
-};
+using editorprobes::Rgb;
 
-std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-    return out << "RGB(" << c.r << ", " << c.g << ", " << c.b << ')';
-}
-
-// The window's pixels as the screen shows them, read back with BitBlt.
+// The window's pixels as the screen shows them, read back with BitBlt; by
+// default after having the window paint itself anew, or else as it is.
 class WindowPixels {
 public:
-    explicit WindowPixels(HWND window) : pixels(static_cast<size_t>(kWidth) * kHeight) {
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    enum Readback { repaintFirst, asShown };
+    explicit WindowPixels(HWND window, Readback readback = repaintFirst)
+        : pixels(static_cast<size_t>(kWidth) * kHeight) {
+        if (readback == repaintFirst) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         HDC windowDc = GetDC(window);
         HDC memoryDc = CreateCompatibleDC(windowDc);
         BITMAPINFO info{};
@@ -302,77 +299,11 @@ TEST_F(EditorWindow, DoubleClickSendsTheKnobHome) {
     EXPECT_STREQ(display, "GOLD");
 }
 
-// Probe pixels: where the picture is made of filled shapes and single pixels,
-// away from edges whose anti-aliasing or rasterisation is the renderer's choice.
-// Text is drawn with a substitute font under Wine and is not probed.
-struct Probe {
-    const char* what;
-    int32_t x, y;
-    Rgb colour;
-};
-
-// Independent of the plug-in's code: the orb shading, evaluated as written.
-Rgb orbColour(int32_t dx, int32_t dy) {
-    const float u = static_cast<float>(dx) / 48.0f;
-    const float v = static_cast<float>(dy) / 48.0f;
-    const float f = 0.55f - 0.55f * (0.4f * u + 0.7f * v) +
-                    0.35f * (1.0f - static_cast<float>(std::sqrt(static_cast<double>(u * u + v * v))));
-    float r0 = 200.0f + 55.0f * f, g0 = 190.0f + 50.0f * f, b0 = 210.0f + 45.0f * f;
-    if (f < 0.0f) {
-        r0 = 200.0f;
-        g0 = 190.0f;
-        b0 = 210.0f;
-    } else if (f > 1.0f) {
-        r0 = 255.0f;
-        g0 = 240.0f;
-        b0 = 255.0f;
-    }
-    const float s = 0.5f * static_cast<float>(std::sin(static_cast<double>(3.0f * u + 2.0f * v))) + 0.5f;
-    auto limit = [](float c) { return std::min(static_cast<int>(c), 255); };
-    return {limit(r0 + 15.0f * s), limit(g0 + 20.0f * (1.0f - s)), limit(b0 + 25.0f * s)};
-}
-
-std::vector<Probe> knobProbes(const char* which, int32_t x, Rgb ring) {
-    const int32_t y = 242;
-    const Rgb body{28, 24, 34}, face{40, 36, 50}, cap{200, 190, 220}, home{255, 220, 140};
-    return {
-        {which, x - 24, y, ring},      {which, x, y - 24, ring},      {which, x + 23, y, ring},
-        {which, x - 21, y, body},      {which, x + 20, y, body},      {which, x, y + 20, body},
-        {which, x - 12, y - 8, face},  {which, x + 12, y - 8, face},  {which, x - 1, y + 1, cap},
-        {which, x - 1, y - 27, home},  {which, x, y - 28, home},
-    };
-}
-
 TEST_F(EditorWindow, PaintsThePictureOfTheKnobValues) {
-    const float values[8] = {0.0f, 0.65f, 0.5f, 0.3f, 0.5f, 0.8f, 0.45f, 1.0f};
-    for (int32_t k = 0; k < 8; ++k) plugin.set(k, values[k]);
+    for (int32_t k = 0; k < 8; ++k) plugin.set(k, editorprobes::kKnobValues[k]);
     const WindowPixels pixels(editor);
-
-    std::vector<Probe> probes = {
-        {"background", 5, 5, {18, 16, 22}},        {"background", 554, 314, {18, 16, 22}},
-        {"panel", 18, 150, {32, 28, 38}},          {"panel", 30, 240, {32, 28, 38}},
-        {"panel", 280, 300, {32, 28, 38}},         {"panel border", 100, 12, {70, 58, 88}},
-        {"panel border", 14, 150, {70, 58, 88}},   {"panel border", 280, 307, {70, 58, 88}},
-        {"inner border", 100, 20, {12, 10, 16}},   {"inner border", 22, 100, {12, 10, 16}},
-        {"inner border", 537, 100, {12, 10, 16}},  {"inner border", 100, 219, {12, 10, 16}},
-        {"highlight", 262, 72, {255, 255, 255}},   {"highlight", 268, 74, {240, 235, 255}},
-        {"pointer at home", 188, 232, {235, 225, 255}},
-    };
-    for (int32_t k = 0; k < 6; ++k) {
-        const int n = 74 - 6 * k;
-        probes.push_back({"halo ring", 280, 12 + 5 * k, {n, n - 20, n + 15}});
-    }
-    probes.push_back({"halo ring", 204, 88, {74, 54, 89}});
-    probes.push_back({"halo ring", 355, 88, {74, 54, 89}});
-    const int32_t orbOffsets[][2] = {{0, 0}, {0, -48}, {-48, 0}, {0, 48}, {48, 0}, {30, 30}, {-30, -30},
-                                     {20, -10}, {-10, 25}, {-33, 34}};
-    for (const auto& offset : orbOffsets)
-        probes.push_back({"orb", 280 + offset[0], 88 + offset[1], orbColour(offset[0], offset[1])});
-    for (const Probe& p : knobProbes("knob at 0", 66, {80, 60, 120})) probes.push_back(p);
-    for (const Probe& p : knobProbes("knob at 0.5", 188, {130, 100, 187})) probes.push_back(p);
-    for (const Probe& p : knobProbes("knob at 1", 493, {180, 140, 255})) probes.push_back(p);
-
-    for (const Probe& p : probes) EXPECT_EQ(pixels.at(p.x, p.y), p.colour) << p.what << " at " << p.x << ',' << p.y;
+    for (const editorprobes::Probe& p : editorprobes::pictureProbes())
+        EXPECT_EQ(pixels.at(p.x, p.y), p.colour) << p.what << " at " << p.x << ',' << p.y;
 
     if (!outputDir.empty()) {
         EXPECT_TRUE(pixels.savePng(outputDir + "\\editor.png"));
@@ -383,8 +314,77 @@ TEST_F(EditorWindow, IdleShowsValuesTheHostChanged) {
     plugin.set(0, 1.0f);
     plugin.dispatch(effEditIdle);
     UpdateWindow(editor);
-    const WindowPixels pixels(editor);
+    const WindowPixels pixels(editor, WindowPixels::asShown);
     EXPECT_EQ(pixels.at(66 - 24, 242), (Rgb{180, 140, 255}));
+}
+
+// Counts the WM_PAINT messages reaching the editor, by subclassing its window.
+class PaintCounter {
+public:
+    explicit PaintCounter(HWND window) : window(window) {
+        counted = 0;
+        original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&countingProc)));
+    }
+    ~PaintCounter() { SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original)); }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+    int paints() const { return counted; }
+
+private:
+    static LRESULT CALLBACK countingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_PAINT) ++counted;
+        return CallWindowProcW(original, window, message, wParam, lParam);
+    }
+    static inline WNDPROC original = nullptr;
+    static inline int counted = 0;
+    HWND window;
+};
+
+TEST_F(EditorWindow, IdlePaintsOnlyWhenTheKnobValuesDifferFromThePicture) {
+    const PaintCounter counter(editor);
+    auto idle = [&](int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            plugin.dispatch(effEditIdle);
+            UpdateWindow(editor);
+            pumpMessages();
+        }
+    };
+    idle(5);
+    EXPECT_EQ(counter.paints(), 0) << "idle calls without changes";
+
+    plugin.set(2, 0.7f);
+    idle(3);
+    EXPECT_EQ(counter.paints(), 1) << "setParameter: one paint at the next idle";
+    plugin.set(2, 0.7f);
+    idle();
+    EXPECT_EQ(counter.paints(), 1) << "the value shown already";
+
+    float chunk[8] = {0.1f, 0.2f, 0.7f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    ASSERT_EQ(plugin.dispatch(effSetChunk, 0, sizeof chunk, chunk), 1);
+    idle(2);
+    EXPECT_EQ(counter.paints(), 2) << "effSetChunk";
+    EXPECT_EQ(WindowPixels(editor, WindowPixels::asShown).at(66 - 24, 242), (Rgb{90, 68, 133}));
+
+    // A drag paints as it goes; the idle after it has nothing left to do.
+    send(WM_LBUTTONDOWN, 66, 242);
+    send(WM_MOUSEMOVE, 66, 232);
+    UpdateWindow(editor);
+    send(WM_LBUTTONUP, 66, 232);
+    EXPECT_EQ(counter.paints(), 3);
+    idle(2);
+    EXPECT_EQ(counter.paints(), 3);
+
+    // The system asks for an exposed part; new values it brings reach the whole window.
+    plugin.set(5, 0.0f);
+    const RECT corner{0, 0, 10, 10};
+    InvalidateRect(editor, &corner, FALSE);
+    UpdateWindow(editor);
+    pumpMessages();
+    EXPECT_EQ(counter.paints(), 5) << "the corner, then everything";
+    EXPECT_EQ(WindowPixels(editor, WindowPixels::asShown).at(371 - 24, 242), (Rgb{80, 60, 120}));
+    idle(2);
+    EXPECT_EQ(counter.paints(), 5);
 }
 
 TEST(EditorLifetime, HostWindowDestroyedBeforeEditClose) {
@@ -513,7 +513,7 @@ TEST(EditorLifetime, UnloadAndLoadAgainOpensAFreshEditor) {
             HWND editor = findEditor(hostWindow);
             ASSERT_NE(editor, nullptr);
             const WindowPixels pixels(editor);
-            EXPECT_EQ(pixels.at(280, 88), orbColour(0, 0));
+            EXPECT_EQ(pixels.at(280, 88), editorprobes::orbColour(0, 0));
             // Closing the instance with the editor open takes the window and the class with it.
             plugin.close();
             EXPECT_FALSE(IsWindow(editor));

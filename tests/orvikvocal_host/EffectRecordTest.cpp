@@ -23,11 +23,10 @@ void expectPublishedRecord(const AEffect& effect) {
     EXPECT_EQ(effect.numParams, 8);
     EXPECT_EQ(effect.numInputs, 2);
     EXPECT_EQ(effect.numOutputs, 2);
-#if defined(_WIN32)
-    // The editor claims itself once the Windows editor exists; both values are consistent builds.
-    EXPECT_EQ(effect.flags & ~effFlagsHasEditor, kExpectedFlagsWithoutEditor);
+#if defined(_WIN32) || ORVIKVOCAL_X11_EDITOR
+    EXPECT_EQ(effect.flags, kExpectedFlagsWithoutEditor | effFlagsHasEditor);  // 49
 #else
-    EXPECT_EQ(effect.flags, kExpectedFlagsWithoutEditor) << "the Linux build has no editor";
+    EXPECT_EQ(effect.flags, kExpectedFlagsWithoutEditor) << "built without the X11 editor";
 #endif
     EXPECT_EQ(effect.reserved1, 0);
     EXPECT_EQ(effect.reserved2, 0);

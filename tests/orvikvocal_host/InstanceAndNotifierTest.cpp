@@ -1,6 +1,6 @@
 // Instance creation and the notifiers the editor calls through its hooks.
-// Linked against the host library directly: the Linux module has no editor to
-// reach the notifiers with.
+// Linked against the host library directly, so that the notifiers are reached
+// without an editor window.
 
 #include <memory>
 #include <new>

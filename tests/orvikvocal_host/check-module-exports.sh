@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks what a built OrvikVocal module shows the loader.
-#   check-module-exports.sh so  OrvikVocal.so   exactly VSTPluginMain and main_plugin are exported
+#   check-module-exports.sh so  OrvikVocal.so   exactly VSTPluginMain and main_plugin are exported,
+#                                               and besides the C and C++ runtimes only libX11 and
+#                                               libcairo are linked
 #   check-module-exports.sh dll OrvikVocal.dll  the same two, by ordinals 1 and 2, and only
 #                                               Windows system DLLs are imported
 set -uo pipefail
@@ -23,6 +25,15 @@ case "$kind" in
   so)
     exports=$(nm -D --defined-only "$module" | awk 'NF == 3 { print $3 }' | sort | tr '\n' ' ')
     [[ "$exports" == "VSTPluginMain main_plugin " ]] || fail "exports are '$exports'"
+
+    # The sanitizer runtimes come with the sanitizer builds only.
+    runtime='^(libc|libm|libstdc\+\+|libgcc_s|ld-linux-x86-64|libasan|libubsan|libtsan)\.so\.[0-9]+$'
+    desktop='^(libX11\.so\.6|libcairo\.so\.2)$'
+    needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    while read -r lib; do
+      [[ -z "$lib" ]] && continue
+      [[ "$lib" =~ $runtime || "$lib" =~ $desktop ]] || fail "links $lib: besides the C and C++ runtimes only libX11 and libcairo may be linked"
+    done <<<"$needed"
     ;;
   dll)
     objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}

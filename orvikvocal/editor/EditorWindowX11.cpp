@@ -1,0 +1,238 @@
+// The editor's X11 skin, as Linux VST 2.4 hosts expect it: effEditOpen hands
+// over the host's window id, the editor opens a display connection of its own
+// and puts a child window into the host's; the host calls effEditIdle on its
+// user-interface thread, and only then does the editor read its events and
+// draw. Nothing here waits for input.
+//
+// The picture is drawn with Cairo into an image kept for the window's
+// lifetime and copied to the window in one step (through a Cairo Xlib
+// surface, which converts to the window's visual). It is drawn again only
+// when the knob values differ from the ones it shows; an exposure only copies
+// it again.
+//
+// Every Xlib call runs inside an X11ErrorTrap: once the host has destroyed the
+// parent window (and with it ours), requests on our window fail, and those
+// errors must not reach a handler that ends the process.
+#include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
+
+#include <cstdint>
+#include <new>
+
+#include "orvikvocal/editor/EditorCairoCanvas.h"
+#include "orvikvocal/editor/EditorInput.h"
+#include "orvikvocal/editor/EditorWindow.h"
+#include "orvikvocal/editor/X11ErrorTrap.h"
+
+namespace orvik {
+
+namespace {
+
+constexpr char kEditorTitle[] = "Orvik Vocal";
+
+// Motion matters only with the left button down; the grab during a drag asks
+// for every motion, wherever the pointer goes.
+constexpr long kWindowEvents =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | StructureNotifyMask;
+constexpr unsigned int kGrabEvents = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+// What state.window points at while the editor is open.
+struct X11Editor {
+    Display* display = nullptr;
+    Window window = 0;
+    Cursor cursor = 0;
+    cairo_surface_t* picture = nullptr;  // the retained picture
+    cairo_surface_t* target = nullptr;   // the window, for copying the picture in
+    bool exposed = false;                // the server asked for the window's pixels again
+    bool destroyed = false;              // gone with the host's parent window
+    // Host callbacks made while idle handles events may call back into the
+    // plug-in: a nested idle is skipped, a close waits until the idle call ends.
+    bool inIdle = false;
+    bool closePending = false;
+    DoubleClickDetector clicks;
+};
+
+X11Editor* editorOf(const EditorState& state) noexcept { return static_cast<X11Editor*>(state.window); }
+
+class X11WindowActions final : public EditorWindowActions {
+public:
+    explicit X11WindowActions(X11Editor& editor) noexcept : editor(editor) {}
+    void captureMouse() noexcept override {
+        XGrabPointer(editor.display, editor.window, False, kGrabEvents, GrabModeAsync, GrabModeAsync, None, None,
+                     CurrentTime);
+    }
+    void releaseMouse() noexcept override { XUngrabPointer(editor.display, CurrentTime); }
+    // Nothing to ask for: the idle call that delivered the gesture repaints
+    // after its events when the knob values differ from the picture.
+    void repaint() noexcept override {}
+
+private:
+    X11Editor& editor;
+};
+
+// Frees what the connection holds and closes it; the window goes with it
+// unless the server destroyed it already.
+void destroyEditor(X11Editor* editor) noexcept {
+    if (editor == nullptr) return;
+    if (editor->display != nullptr) {
+        X11ErrorTrap trap(editor->display);
+        if (editor->target != nullptr) cairo_surface_destroy(editor->target);
+        if (editor->window != 0 && !editor->destroyed) XDestroyWindow(editor->display, editor->window);
+        if (editor->cursor != 0) XFreeCursor(editor->display, editor->cursor);
+        trap.closeDisplay();
+    }
+    if (editor->picture != nullptr) cairo_surface_destroy(editor->picture);
+    delete editor;
+}
+
+bool createWindow(X11Editor& editor, Window parent, int32_t width, int32_t height) noexcept {
+    Display* display = editor.display;
+    XWindowAttributes parentAttributes{};
+    if (XGetWindowAttributes(display, parent, &parentAttributes) == 0) return false;  // not a window
+    if (parentAttributes.c_class != InputOutput) return false;
+
+    editor.cursor = XCreateFontCursor(display, XC_hand2);
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = kWindowEvents;
+    attributes.background_pixmap = None;  // never erased: the picture covers every pixel
+    attributes.cursor = editor.cursor;
+    editor.window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  0, CopyFromParent, InputOutput, CopyFromParent,
+                                  CWEventMask | CWBackPixmap | CWCursor, &attributes);
+    if (editor.window == 0) return false;
+    XStoreName(display, editor.window, kEditorTitle);
+
+    editor.picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    editor.target = cairo_xlib_surface_create(display, editor.window, parentAttributes.visual, width, height);
+    if (cairo_surface_status(editor.picture) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_status(editor.target) != CAIRO_STATUS_SUCCESS)
+        return false;
+    XMapWindow(display, editor.window);
+    return true;
+}
+
+void handleEvent(EditorState& state, X11Editor& editor, X11WindowActions& actions, const XEvent& event) noexcept {
+    switch (event.type) {
+        case Expose:
+            editor.exposed = true;  // the whole picture is copied, whatever the area
+            break;
+        case ButtonPress: {
+            if (event.xbutton.button != Button1) break;
+            const MousePoint point{event.xbutton.x, event.xbutton.y};
+            if (editor.clicks.isDoubleClick(static_cast<uint32_t>(event.xbutton.time), point))
+                editorDoubleClick(state, actions, point);
+            else
+                editorMouseDown(state, actions, point);
+            break;
+        }
+        case ButtonRelease:
+            if (event.xbutton.button == Button1) editorMouseUp(state, actions);
+            break;
+        case MotionNotify:
+            editorMouseMove(state, actions, {event.xmotion.x, event.xmotion.y});
+            break;
+        case UnmapNotify:
+            // Hidden by the host: the grab is gone, and with it the release.
+            if (event.xunmap.window == editor.window && state.dragging) {
+                editorDragInterrupted(state);
+                XUngrabPointer(editor.display, CurrentTime);
+            }
+            break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == editor.window) {
+                editorDragInterrupted(state);
+                editor.destroyed = true;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void present(X11Editor& editor) noexcept {
+    cairo_t* cr = cairo_create(editor.target);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, editor.picture, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(editor.target);
+}
+
+}  // namespace
+
+bool editorSupported() noexcept { return true; }
+
+bool openEditorWindow(EditorState& state) noexcept {
+    const auto parent = static_cast<Window>(reinterpret_cast<uintptr_t>(state.parentWindow));
+    if (parent == 0) return false;
+    auto* editor = new (std::nothrow) X11Editor();
+    if (editor == nullptr) return false;
+    // Our own connection: the host's is its own business, and may be used from other threads.
+    editor->display = XOpenDisplay(nullptr);
+    if (editor->display == nullptr) {
+        delete editor;
+        return false;
+    }
+    bool created = false;
+    {
+        X11ErrorTrap trap(editor->display);
+        created = createWindow(*editor, parent, state.width, state.height);
+        trap.sync();
+        created = created && trap.errorCount() == 0;
+    }
+    if (!created) {
+        destroyEditor(editor);
+        return false;
+    }
+    state.window = editor;
+    state.pictureShown = false;  // the new window shows nothing until the first idle
+    return true;
+}
+
+void closeEditorWindow(EditorState& state) noexcept {
+    X11Editor* editor = editorOf(state);
+    state.window = nullptr;
+    if (editor == nullptr) return;
+    editorDragInterrupted(state);  // the host hears the end of a gesture cut short
+    if (editor->inIdle)
+        editor->closePending = true;  // closed from a host callback: the idle call lets go of it
+    else
+        destroyEditor(editor);
+}
+
+void idleEditorWindow(EditorState& state) noexcept {
+    X11Editor* editor = editorOf(state);
+    if (editor == nullptr || editor->inIdle) return;
+    editor->inIdle = true;
+    {
+        X11ErrorTrap trap(editor->display);
+        X11WindowActions actions(*editor);
+        auto open = [editor] { return !editor->destroyed && !editor->closePending; };
+        // XPending reads what has arrived without waiting for more.
+        while (open() && XPending(editor->display) > 0) {
+            XEvent event;
+            XNextEvent(editor->display, &event);
+            handleEvent(state, *editor, actions, event);
+        }
+        if (open()) {
+            const bool stale = editorPictureIsStale(state);
+            if (stale) {
+                CairoCanvas canvas(editor->picture);
+                paintEditorPicture(state, canvas);
+            }
+            if (stale || editor->exposed) present(*editor);
+            editor->exposed = false;
+        }
+    }
+    editor->inIdle = false;
+    if (editor->closePending) {
+        destroyEditor(editor);
+    } else if (editor->destroyed) {
+        // The host destroyed its window, and ours with it: let go of the rest.
+        closeEditorWindow(state);
+    }
+}
+
+}  // namespace orvik
