@@ -16,6 +16,8 @@ std::ostream& operator<<(std::ostream& out, Rgb c) {
     return out << "RGB(" << int{c.r} << ", " << int{c.g} << ", " << int{c.b} << ')';
 }
 
+namespace {
+
 TEST(EditorPainter, RingColourFollowsTheValue) {
     struct Case { float value; Rgb colour; } const cases[] = {
         {0.0f, {80, 60, 120}},   {0.5f, {130, 100, 187}}, {1.0f, {180, 140, 255}},

@@ -340,13 +340,16 @@ TEST_F(X11Editor, PaintsThePictureOfTheKnobValues) {
             if (!expected.decided(x, y)) continue;
             const orvik::Rgb want = expected.at(x, y);
             const Rgb wanted{want.r, want.g, want.b};
-            if (pixels.at(x, y) != wanted && ++mismatches <= 10)
+            if (pixels.at(x, y) != wanted && ++mismatches <= 10) {
                 ADD_FAILURE() << "at " << x << ',' << y << ": " << pixels.at(x, y) << ", expected " << wanted;
+            }
         }
     }
     EXPECT_EQ(mismatches, 0);
 
-    if (!outputDir.empty()) EXPECT_TRUE(pixels.savePng(outputDir + "/editor-linux.png"));
+    if (!outputDir.empty()) {
+        EXPECT_TRUE(pixels.savePng(outputDir + "/editor-linux.png"));
+    }
 }
 
 TEST_F(X11Editor, IdleRepaintsOnlyWhenAKnobMovedOrTheWindowWasExposed) {
