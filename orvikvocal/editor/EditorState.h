@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "orvikvocal/engine/KnobTable.h"
+
 struct AEffect;
 
 namespace orvik {
@@ -35,7 +37,7 @@ struct EditorState {
     int32_t dragIndex = -1;
     int32_t lastMouseY = 0;
     bool dragging = false;
-    KnobLayout knobs[8]{};
+    KnobLayout knobs[kNumKnobs]{};
 };
 
 }  // namespace orvik
