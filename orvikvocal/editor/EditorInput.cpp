@@ -6,8 +6,6 @@
 
 namespace orvik {
 
-static_assert(sizeof(EditorState::knobs) / sizeof(KnobLayout) == kNumKnobs, "one layout entry per knob");
-
 namespace {
 
 float clampUnit(float value) noexcept {
@@ -76,8 +74,8 @@ void editorDoubleClick(EditorState& state, EditorWindowActions& window, MousePoi
     const int32_t index = knobAt(state, point.x, point.y);
     if (index < 0) return;
     if (state.onBeginEdit != nullptr) state.onBeginEdit(state.effect, index);
-    state.engine->setKnob(index, kHomeValue);
-    if (state.onAutomate != nullptr) state.onAutomate(state.effect, index, kHomeValue);
+    state.engine->setKnob(index, kKnobHome);
+    if (state.onAutomate != nullptr) state.onAutomate(state.effect, index, kKnobHome);
     if (state.onEndEdit != nullptr) state.onEndEdit(state.effect, index);
     window.repaint();
 }

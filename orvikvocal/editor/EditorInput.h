@@ -27,7 +27,6 @@ struct MousePoint {
 };
 
 constexpr float kDragValuePerPixel = 0.005f;
-constexpr float kHomeValue = 0.5f;
 constexpr int32_t kKnobHitMargin = 6;  // the active circle reaches this far past the knob
 
 // A mouse message's lParam: x in the low 16 bits, y in the next 16, each signed,

@@ -1,18 +1,16 @@
 #include "orvikvocal/editor/EditorWindow.h"
-#include "orvikvocal/host/KnobNames.h"
+#include "orvikvocal/engine/KnobTable.h"
 
 namespace orvik {
-
-static_assert(sizeof(EditorState::knobs) / sizeof(KnobLayout) == kKnobNameCount, "one layout entry per knob");
 
 void layoutKnobs(EditorState& state) noexcept {
     constexpr int32_t kSideMargin = 72;
     constexpr int32_t kRowFromBottom = 78;
     constexpr int32_t kKnobRadius = 22;
-    // Eight equal columns across the width less the margins, each knob centred in its column.
-    const int32_t step = (state.width - kSideMargin) / 8;
-    const int32_t first = (state.width - kSideMargin) / 16 + kSideMargin / 2;
-    for (int32_t k = 0; k < kKnobNameCount; ++k) {
+    // One equal column per knob across the width less the margins, each knob centred in its column.
+    const int32_t step = (state.width - kSideMargin) / kNumKnobs;
+    const int32_t first = (state.width - kSideMargin) / (2 * kNumKnobs) + kSideMargin / 2;
+    for (int32_t k = 0; k < kNumKnobs; ++k) {
         KnobLayout& knob = state.knobs[k];
         knob.x = first + k * step;
         knob.y = state.height - kRowFromBottom;

@@ -2,19 +2,17 @@
 
 #include <cmath>
 
+#include "orvikvocal/engine/Float32Math.h"
+#include "orvikvocal/engine/MathConstants.h"
 #include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
 
-static_assert(sizeof(KnobValues::value) / sizeof(float) == kNumKnobs, "one value per knob");
-static_assert(sizeof(EditorState::shownKnobValues) / sizeof(float) == kNumKnobs, "one value per knob");
-
 namespace {
 
-// The plug-in computes in float32; sin and sqrt are taken in double on the
-// float32 argument and rounded back, so every build draws the same pixels.
-float sin32(float x) noexcept { return static_cast<float>(std::sin(static_cast<double>(x))); }
-float cos32(float x) noexcept { return static_cast<float>(std::cos(static_cast<double>(x))); }
+// The plug-in computes in float32. sin and cos are the engine's own float32
+// functions and sqrt is taken in double and rounded back, so every build draws
+// the same pixels.
 float sqrt32(float x) noexcept { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 
 uint8_t channel(float value) noexcept {
@@ -48,8 +46,6 @@ constexpr FontSpec kLabelFont{u"Segoe UI", 11, 400};
 
 constexpr const char16_t* kTitle = u"ORVIK VOCAL";
 constexpr const char16_t* kHint = u"GOLD  \u00B7  double-click a knob to return home";
-
-constexpr float kHomeKnobValue = 0.5f;  // drawn for every knob while no engine is attached
 
 constexpr int32_t kHaloRings = 7;
 constexpr int32_t kHaloHalfWidth = 88;
@@ -113,12 +109,11 @@ Rgb knobRingColour(float value) noexcept {
 }
 
 PixelPoint knobPointerEnd(int32_t x, int32_t y, int32_t radius, float value) noexcept {
-    constexpr float kPi = 3.14159265f;
     const float v = drawableValue(value);
     // 0 points straight up, positive angles turn clockwise (screen y grows downward).
     const float angle = (280.0f * v - 140.0f) * kPi / 180.0f;
     const auto length = static_cast<float>(radius - 7);
-    return {x + static_cast<int32_t>(sin32(angle) * length), y - static_cast<int32_t>(cos32(angle) * length)};
+    return {x + static_cast<int32_t>(f32::sin(angle) * length), y - static_cast<int32_t>(f32::cos(angle) * length)};
 }
 
 bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept {
@@ -133,7 +128,7 @@ bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept {
     const float g0 = 190.0f + 50.0f * shade;
     const float b0 = 210.0f + 45.0f * shade;
     // A faint diagonal shimmer shifting between red-blue and green.
-    const float s = 0.5f * sin32(3.0f * u + 2.0f * v) + 0.5f;
+    const float s = 0.5f * f32::sin(3.0f * u + 2.0f * v) + 0.5f;
     colour = {channel(r0 + 15.0f * s), channel(g0 + 20.0f * (1.0f - s)), channel(b0 + 25.0f * s)};
     return true;
 }
@@ -141,7 +136,7 @@ bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept {
 KnobValues editorKnobValues(const EditorState& state) noexcept {
     KnobValues values{};
     for (int32_t k = 0; k < kNumKnobs; ++k)
-        values.value[k] = state.engine != nullptr ? state.engine->knob(k) : kHomeKnobValue;
+        values.value[k] = state.engine != nullptr ? state.engine->knob(k) : kKnobHome;
     return values;
 }
 

@@ -72,7 +72,7 @@ bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept;
 // The knob values a picture shows: the engine's, or home for every knob while
 // no engine is attached.
 struct KnobValues {
-    float value[8];
+    float value[kNumKnobs];
 };
 KnobValues editorKnobValues(const EditorState& state) noexcept;
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "orvikvocal/engine/KnobTable.h"
+
 struct AEffect;
 
 namespace orvik {
@@ -38,10 +40,10 @@ struct EditorState {
     int32_t dragIndex = -1;
     int32_t lastMouseY = 0;
     bool dragging = false;
-    KnobLayout knobs[8]{};
+    KnobLayout knobs[kNumKnobs]{};
     // The knob values of the picture the window shows, valid once pictureShown
     // is set; idle calls repaint only when the engine's values differ from these.
-    float shownKnobValues[8]{};
+    float shownKnobValues[kNumKnobs]{};
     bool pictureShown = false;
 };
 

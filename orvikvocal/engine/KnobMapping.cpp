@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "orvikvocal/engine/Float32Math.h"
+#include "orvikvocal/engine/MathConstants.h"
 #include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
 
 bool isHomePosition(float k) noexcept
 {
-    return std::fabs(k - 0.5f) < 0.02f;
+    return std::fabs(k - kKnobHome) < 0.02f;
 }
 
 void designBiquad(BiquadSection& s, BiquadShape shape, float sn, float cs, float alpha,
@@ -101,8 +102,6 @@ StripSettings deriveStripSettings(const float (&knobs)[kNumKnobs]) noexcept
 }
 
 namespace {
-
-constexpr float kTwoPi = 6.2831855f;
 
 struct Angle {
     float sn;

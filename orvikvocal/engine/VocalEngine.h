@@ -4,22 +4,9 @@
 #include <cstdint>
 
 #include "orvikvocal/engine/EngineRecords.h"
+#include "orvikvocal/engine/KnobTable.h"
 
 namespace orvik {
-
-constexpr int kNumKnobs = 8;
-
-// Knob indices: the VST parameter index, the editor's knob position and the chunk slot.
-enum KnobIndex : int32_t {
-    kKnobLow = 0,
-    kKnobComp = 1,
-    kKnobAir = 2,
-    kKnobDeess = 3,
-    kKnobBody = 4,
-    kKnobDelay = 5,
-    kKnobVerb = 6,
-    kKnobOut = 7,
-};
 
 // |k - 0.5| < 0.02, in float32 with a strict comparison: 0.49, 0.51 and 0.52 are home, 0.48 and
 // 0.53 are not.
@@ -54,12 +41,14 @@ bool isUsableSampleRate(float rate) noexcept;
 // nothing locks, waits or allocates. A knob change therefore takes effect at the next block.
 class VocalEngine {
 public:
-    VocalEngine() noexcept = default;
+    VocalEngine() noexcept {
+        for (auto& value : knobValues) value.store(kKnobHome, std::memory_order_relaxed);
+    }
     VocalEngine(const VocalEngine&) = delete;
     VocalEngine& operator=(const VocalEngine&) = delete;
 
     float sampleRate = 48000.0f;
-    std::atomic<float> knobValues[kNumKnobs] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    std::atomic<float> knobValues[kNumKnobs];  // kKnobHome each until set
     ChannelState channels[2];
     ReverbState reverbs[2];
     bool prepared = false;

@@ -6,15 +6,13 @@
 #include <cstring>
 
 #include "orvikvocal/editor/EditorWindow.h"
+#include "orvikvocal/engine/KnobTable.h"
 #include "orvikvocal/host/HostNotifiers.h"
-#include "orvikvocal/host/KnobNames.h"
 #include "orvikvocal/host/PluginCallbacks.h"
 #include "orvikvocal/host/PluginInstance.h"
 #include "orvikvocal/host/StateChunk.h"
 
 namespace orvik {
-
-static_assert(kKnobNameCount == kNumKnobs, "one name per knob");
 
 namespace {
 
@@ -44,7 +42,7 @@ const char* displayText(const VocalEngine& engine, int32_t index) noexcept {
     if (!isKnobIndex(index)) return "less";
     const float value = engine.knob(index);
     if (isHomePosition(value)) return "GOLD";
-    return value > 0.5f ? "more" : "less";
+    return value > kKnobHome ? "more" : "less";
 }
 
 intptr_t editGetRect(PluginInstance& instance, void* ptr) noexcept {
