@@ -1,4 +1,5 @@
 #include "TolvanexProcessor.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <charconv>
@@ -37,14 +38,16 @@ std::string_view stateText (const void* data, int sizeInBytes)
     return { text, (size_t) (std::find (text, text + length, '\0') - text) };
 }
 
-// Two faults of JUCE 7.0.5's XML reader are kept away from it:
-// - it walks its text as UTF-8 without checking it, and a malformed lead byte makes it step over
-//   the terminating zero and read past the end of the buffer;
-// - a processing instruction ("<?...?>") followed by text inside an element makes it loop
+// What JUCE 7.0.5's XML reader is not given:
+// - text that is not strict UTF-8 (see Utf8.h). The reader walks its text as UTF-8 without
+//   checking it, and a malformed lead byte makes it step over the terminating zero and read past
+//   the end of the buffer; overlong forms would leave names in JUCE's identifier pool that change
+//   how later states restore;
+// - a processing instruction ("<?...?>") followed by text inside an element, on which it loops
 //   forever. The only one a saved state holds is the XML declaration at its start.
 bool textIsSafeToParse (std::string_view text)
 {
-    if (! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+    if (! tolvanex::isStrictUtf8 (text))
         return false;
 
     const auto first = text.find ("<?");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace tolvanex::test
 {
 inline juce::RangedAudioParameter& parameter (TolvanexProcessor& p, const char* id)
@@ -39,16 +41,21 @@ inline void restoreState (TolvanexProcessor& p, const juce::MemoryBlock& block)
     p.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-// XML text wrapped as JUCE's copyXmlToBinary does: magic, length, text, zero byte.
-inline juce::MemoryBlock wrapXml (const juce::String& xmlText)
+// Text wrapped as JUCE's copyXmlToBinary does: magic, length, the bytes as given, zero byte.
+inline juce::MemoryBlock wrapBytes (std::string_view text)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
     out.writeByte (0);
     out.flush();
     return block;
+}
+
+inline juce::MemoryBlock wrapXml (const juce::String& xmlText)
+{
+    return wrapBytes ({ xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8() });
 }
 } // namespace tolvanex::test

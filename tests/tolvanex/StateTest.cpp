@@ -215,6 +215,74 @@ TEST (State, TextThatIsNotValidUtf8ChangesNothing)
         restoreState (p, block);
         EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 90.0f) << "tail of " << std::strlen (tail) << " bytes";
     }
+
+    // Inside a name: overlong forms, a surrogate, a character above U+10FFFF, a stray
+    // continuation byte.
+    for (const char* inside : { "\xc1\xb2", "\xc0\x80", "\xe0\x81\xb2", "\xf0\x80\x81\xb2", "\xed\xa0\x80",
+                                "\xf4\x90\x80\x80", "\x80" })
+    {
+        TolvanexProcessor p;
+        restoreState (p, wrapBytes (std::string (R"(<PARAMS><PARAM id="hpf" value="120"/><Na)") + inside + "me/></PARAMS>"));
+        EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 90.0f) << testing::PrintToString (std::string (inside));
+    }
+
+    // Characters beyond ASCII in their proper encodings are fine.
+    TolvanexProcessor p;
+    restoreState (p, wrapBytes ("<PARAMS><PARAM id=\"hpf\" value=\"120\"/>"
+                                "<Note text=\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xf4\x8f\xbf\xbf\"/></PARAMS>"));
+    EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 120.0f);
+}
+
+// JUCE keeps XML names in one pool for the whole process and matches them by character, not by
+// byte. A name spelt with an overlong form (0xC1 0xB2 for "r") in one restore would stand in for
+// the same name spelt normally in every later restore, of any instance, and JUCE writes it back
+// as text that cannot be read again.
+TEST (State, AnEarlierRestoreDoesNotChangeHowALaterOneRestores)
+{
+    const auto overlong = wrapBytes (R"(<PARAMS><PARAM id="hpf" value="150"/><Sib)" "\xc1\xb2" R"(/></PARAMS>)");
+    const auto later = wrapBytes (R"(<PARAMS><PARAM id="hpf" value="120"/><Sibr/></PARAMS>)");
+
+    const auto expectRoundTrip = [] (TolvanexProcessor& p, const char* what)
+    {
+        TolvanexProcessor fresh;
+        restoreState (fresh, saveState (p));
+        EXPECT_EQ (allValues (fresh), allValues (p)) << what;
+        EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 120.0f) << what;
+    };
+
+    TolvanexProcessor first, second;
+    restoreState (first, overlong);
+    restoreState (second, later);
+    expectRoundTrip (second, "in a second instance");
+
+    restoreState (first, later);
+    expectRoundTrip (first, "in the same instance");
+}
+
+// The two inputs with which the state fuzzer found the fault above, run in one process in the
+// fuzzer's input format (first byte even: the bytes as they are; odd: wrapped first).
+TEST (State, FuzzerPairRestoresIndependently)
+{
+    const auto fuzzerInput = [] (const char* name)
+    {
+        juce::MemoryBlock input;
+        const juce::File file (juce::String (TOLVANEX_STATE_CORPUS) + "/" + name);
+        EXPECT_TRUE (file.loadFileAsData (input)) << file.getFullPathName();
+        if (input.getSize() == 0)
+            return input;
+        const auto* bytes = static_cast<const char*> (input.getData());
+        if (bytes[0] % 2 == 0)
+            return juce::MemoryBlock (bytes + 1, input.getSize() - 1);
+        return wrapBytes ({ bytes + 1, input.getSize() - 1 });
+    };
+
+    for (const char* name : { "overlong-utf8-name-first", "overlong-utf8-name-second" })
+    {
+        TolvanexProcessor p, fresh;
+        restoreState (p, fuzzerInput (name));
+        restoreState (fresh, saveState (p));
+        EXPECT_EQ (allValues (fresh), allValues (p)) << name;
+    }
 }
 
 TEST (State, ProcessingInstructionInsideTheTreeChangesNothing)
