@@ -17,6 +17,8 @@ packages=(
   wine wine64 xvfb fonts-liberation dpkg-dev
   # audio files for the renderer and the demo, and playing the demo renders
   libsndfile1-dev sox espeak-ng libsox-fmt-alsa
+  # the Windows installer; the Debian package (file: for dpkg-shlibdeps) and its checks
+  nsis lintian unzip file
 )
 
 missing=()

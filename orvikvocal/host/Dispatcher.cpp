@@ -12,6 +12,8 @@
 #include "orvikvocal/host/PluginInstance.h"
 #include "orvikvocal/host/StateChunk.h"
 
+#include "VocalStripsIdentity.h"
+
 namespace orvik {
 
 static_assert(kKnobNameCount == kNumKnobs, "one name per knob");
@@ -20,9 +22,9 @@ namespace {
 
 constexpr const char* kProgramName = "GOLD";
 constexpr const char* kEffectName = "Orvik Vocal";
-constexpr const char* kVendorString = "Zarnholt / Orvik";
-constexpr const char* kProductString = "Orvik Vocal GOLD";
-constexpr intptr_t kVendorVersion = 1000;
+constexpr const char* kVendorString = ORVIK_VENDOR_STRING;
+constexpr const char* kProductString = ORVIK_PRODUCT_STRING;
+constexpr intptr_t kVendorVersion = ORVIK_VST2_VERSION;
 
 // Writes text and then zeros into exactly `count` bytes of the host's buffer.
 // `count` is one less than the host's maximum for that kind of string, so the
