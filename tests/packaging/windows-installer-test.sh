@@ -106,6 +106,18 @@ check_installed() {
 }
 expected_version=$(basename "$setup" | sed -E 's/^VocalStrips-([0-9.]+)-win64-setup\.exe$/\1/')
 
+step "the installer and OrvikVocal.dll carry the release's version and the company's name"
+windres=${WINDRES:-x86_64-w64-mingw32-windres}
+for file in "$setup" "$built_dll"; do
+  resources=$("$windres" -i "$file" -O rc 2>/dev/null) || { fail "$windres cannot read $file"; continue; }
+  for value in "FileVersion\", \"$expected_version\"" "ProductVersion\", \"$expected_version\"" \
+               "CompanyName\", \"Zarnholt\""; do
+    grep -qF "VALUE \"$value" <<<"$resources" || fail "$(basename "$file") has no $value in its version resource"
+  done
+  grep -Eq "FILEVERSION ${expected_version//./, }, 0\b" <<<"$resources" ||
+    fail "$(basename "$file"): FILEVERSION is not $expected_version.0"
+done
+
 step "the zip holds the plug-ins, the read-me and the licence"
 mkdir -p "$tmp/zip"
 if (cd "$tmp/zip" && unzip -q "$zip"); then
