@@ -118,6 +118,14 @@ Section "Tolvanex (VST3)" SecTolvanex
 SectionEnd
 
 Section "Orvik Vocal GOLD (VST 2.4)" SecOrvikVocal
+  ; One spelling per folder: no trailing backslash (except after a drive letter).
+  StrCpy $0 $Vst2Dir 1 -1
+  StrLen $1 $Vst2Dir
+  ${If} $0 == "\"
+  ${AndIf} $1 > 3
+    StrCpy $Vst2Dir $Vst2Dir -1
+  ${EndIf}
+
   ReadRegStr $0 HKLM "${SETTINGS_KEY}" "Vst2Dir"
   ${If} $0 != $Vst2Dir
     ; A copy left in the folder of an earlier installation would show up twice in a host.

@@ -15,10 +15,10 @@ if (($# < 3 || $# > 4)); then
   echo "usage: $0 WINDOWS_BUILD_DIR SETUP ZIP [LINUX_REFERENCE]" >&2
   exit 2
 fi
-dir=$1
-setup=$2
-zip=$3
-reference=${4:-}
+dir=$(realpath -m "$1")
+setup=$(realpath -m "$2")
+zip=$(realpath -m "$3")
+reference=${4:+$(realpath -m "$4")}
 
 if [[ ! -f "$dir/CMakeCache.txt" ]]; then
   echo "SKIP: no Windows build in $dir (configure and build the windows preset first)"
@@ -145,6 +145,7 @@ step "the installed OrvikVocal.dll in the Windows test host"
 run "$orvik_host" 'C:\Program Files\VSTPlugins\OrvikVocal.dll' >"$tmp/orvik.log" ||
   fail "the OrvikVocal test host failed on the installed module:
 $(tail -n 30 "$tmp/orvik.log")"
+grep -E '^\[  PASSED  \]' "$tmp/orvik.log"
 
 step "the installed Tolvanex.vst3 in the Windows test host"
 # The boundary tests load and render the bundle; the render is compared with the Linux build's
@@ -155,7 +156,7 @@ run "$tolvanex_host" --gtest_filter='Vst3Boundary.*:WindowsRender.*' \
     'C:\Program Files\Common Files\VST3\Tolvanex.vst3' "${reference_arg[@]}" >"$tmp/tolvanex.log" ||
   fail "the Tolvanex test host failed on the installed bundle:
 $(tail -n 30 "$tmp/tolvanex.log")"
-grep -q 'PASSED' "$tmp/tolvanex.log" || fail "the Tolvanex test host ran no test"
+grep -E '^\[  PASSED  \]' "$tmp/tolvanex.log" || fail "the Tolvanex test host ran no test"
 
 step "install again, with the VST 2 folder given as cmd.exe passes it"
 echo stale >"$bundle/Contents/left-from-an-older-version.txt"
