@@ -109,22 +109,19 @@ renders=(renders/demo-dry.wav renders/demo-tolvanex.wav renders/demo-tolvanex-fu
          renders/demo-orvikvocal.wav)
 
 end_step
-# What each file in dist/ is for.
+# What each file in dist/ is for, the checksums last.
 describe_dist() {
   local file name
-  for file in "$root"/dist/*; do
+  for file in "$root"/dist/*.deb "$root"/dist/*-setup.exe "$root"/dist/*.zip "$root"/dist/SHA256SUMS; do
+    [[ -f "$file" ]] || continue
     name=$(basename "$file")
+    echo "  $file"
     case "$name" in
-      *.deb) echo "  $file
-      the Debian package: sudo apt install ./dist/$name puts the plug-ins in /usr/lib/vst3 and
-      /usr/lib/vst and vocal-render in /usr/bin" ;;
-      *-setup.exe) echo "  $file
-      the Windows installer (silent with /S; the options are in its README.txt)" ;;
-      *.zip) echo "  $file
-      the same Windows files, to copy by hand" ;;
-      SHA256SUMS) echo "  $file
-      checksums of the files above (sha256sum -c SHA256SUMS)" ;;
-      *) echo "  $file" ;;
+      *.deb) echo "      the Debian package: sudo apt install ./dist/$name puts the plug-ins"
+             echo "      in /usr/lib/vst3 and /usr/lib/vst, and vocal-render in /usr/bin" ;;
+      *-setup.exe) echo "      the Windows installer (silent with /S; the options are in its README.txt)" ;;
+      *.zip) echo "      the same Windows files, to copy by hand" ;;
+      SHA256SUMS) echo "      checksums of the files above (sha256sum -c SHA256SUMS)" ;;
     esac
   done
   if ((!with_windows)); then echo "  (no Windows installer or zip: --linux-only)"; fi
