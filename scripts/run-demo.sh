@@ -19,7 +19,7 @@ for arg in "$@"; do
   case "$arg" in
     --no-play) play_renders=0 ;;
     --linux-only) with_windows=0 ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run-demo: unknown argument '$arg' (try --help)" >&2; exit 2 ;;
   esac
 done
