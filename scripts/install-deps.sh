@@ -21,6 +21,8 @@ packages=(
   libsndfile1-dev sox espeak-ng libsox-fmt-alsa
   # MPFR: the exact reference of the float32 maths check and tests
   libmpfr-dev
+  # the Windows installer; the Debian package (file: for dpkg-shlibdeps) and its checks
+  nsis lintian unzip file
 )
 
 missing=()

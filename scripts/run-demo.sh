@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The main job, in one command: installs what is missing, builds both plug-ins for Linux and
-# Windows x64 and the offline renderer, installs the Linux plug-ins for the current user, gathers
-# the Windows modules in dist/windows/, and renders the demo vocal through both plug-ins.
+# The main job, in one command: installs what is missing, builds what ships (the plug-ins for
+# Linux and Windows x64, the offline renderer, the Debian package, the Windows installer and zip;
+# no tests, benchmarks or test hosts), installs the Linux plug-ins for the current user, and
+# renders the demo vocal through both plug-ins. Prints how long each step took at the end.
 #
-#   scripts/run-demo.sh            build, install, render, and play the renders on a terminal
-#   scripts/run-demo.sh --no-play  the same without playing anything
+#   scripts/run-demo.sh               build, install, render, and play the renders on a terminal
+#   scripts/run-demo.sh --no-play     the same without playing anything
+#   scripts/run-demo.sh --linux-only  leave out the Windows build, installer and zip
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
@@ -12,27 +14,59 @@ root=$PWD
 export CCACHE_BASEDIR="$root"
 
 play_renders=1
+with_windows=1
 for arg in "$@"; do
   case "$arg" in
     --no-play) play_renders=0 ;;
-    -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --linux-only) with_windows=0 ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run-demo: unknown argument '$arg' (try --help)" >&2; exit 2 ;;
   esac
 done
 
-step() { printf '\n==> %s\n' "$*"; }
+# Each step's wall-clock time, printed at the end.
+step_names=()
+step_seconds=()
+step_started=
+end_step() {
+  if [[ -n "$step_started" ]]; then
+    step_seconds+=($((SECONDS - step_started)))
+    step_started=
+  fi
+}
+step() {
+  end_step
+  step_names+=("$1")
+  step_started=$SECONDS
+  printf '\n==> %s\n' "$*"
+}
+print_timings() {
+  end_step
+  local i total=0
+  echo "Time per step (wall clock):"
+  for i in "${!step_names[@]}"; do
+    printf '  %3d:%02d  %s\n' $((step_seconds[i] / 60)) $((step_seconds[i] % 60)) "${step_names[i]}"
+    total=$((total + step_seconds[i]))
+  done
+  printf '  %3d:%02d  total\n' $((total / 60)) $((total % 60))
+}
 
 step "Installing the Debian packages the build needs"
 scripts/install-deps.sh
-if [[ -x scripts/build-mingw-deps.sh ]]; then scripts/build-mingw-deps.sh; fi
+if ((with_windows)) && [[ -x scripts/build-mingw-deps.sh ]]; then scripts/build-mingw-deps.sh; fi
 
-step "Building for Linux (plug-ins, renderer, tests, benchmarks)"
+# dist/ holds exactly what this run ships.
+rm -rf dist
+
+step "Building for Linux: the plug-ins, vocal-render and the Debian package"
 cmake --preset linux
-cmake --build --preset linux
+cmake --build --preset linux-dist
 
-step "Building the Windows x64 modules"
-cmake --preset windows
-cmake --build --preset windows
+if ((with_windows)); then
+  step "Building for Windows x64: the plug-ins, the installer and the zip"
+  cmake --preset windows
+  cmake --build --preset windows-dist
+fi
 
 # The one VST3 bundle a build tree holds for Tolvanex, or nothing.
 find_bundle() {
@@ -43,8 +77,6 @@ find_bundle() {
 
 linux_tolvanex=$(find_bundle build/linux/tolvanex)
 linux_orvik=build/linux/orvikvocal/host/OrvikVocal.so
-windows_tolvanex=$(find_bundle build/windows/tolvanex)
-windows_orvik=build/windows/orvikvocal/host/OrvikVocal.dll
 renderer=build/linux/tools/renderer/vocal-render
 
 for built in "$linux_orvik" "$renderer"; do
@@ -62,18 +94,6 @@ install -m 0755 "$linux_orvik" "$vst_dir/OrvikVocal.so"
 echo "Tolvanex    -> $vst3_dir/Tolvanex.vst3"
 echo "OrvikVocal  -> $vst_dir/OrvikVocal.so"
 
-step "Gathering the Windows x64 modules in dist/windows/"
-rm -rf dist/windows
-mkdir -p dist/windows
-[[ -f "$windows_orvik" ]] || { echo "run-demo: the Windows build did not produce $windows_orvik" >&2; exit 1; }
-cp "$windows_orvik" dist/windows/OrvikVocal.dll
-if [[ -n "$windows_tolvanex" ]]; then
-  cp -R "$windows_tolvanex" dist/windows/Tolvanex.vst3
-else
-  echo "(no Windows Tolvanex.vst3 in build/windows: only OrvikVocal.dll is gathered)"
-fi
-ls -1 dist/windows | sed 's/^/  /'
-
 # Renders use the installed copies, so they also show that the installation loads.
 # The tail lets the echoes and the reverb ring out after the last word.
 step "Rendering the demo vocal through both plug-ins into renders/"
@@ -88,21 +108,40 @@ render --plugin "$vst_dir/OrvikVocal.so" renders/demo-orvikvocal.wav
 renders=(renders/demo-dry.wav renders/demo-tolvanex.wav renders/demo-tolvanex-future-vocal-hard.wav
          renders/demo-orvikvocal.wav)
 
+end_step
+# What each file in dist/ is for, the checksums last.
+describe_dist() {
+  local file name
+  for file in "$root"/dist/*.deb "$root"/dist/*-setup.exe "$root"/dist/*.zip "$root"/dist/SHA256SUMS; do
+    [[ -f "$file" ]] || continue
+    name=$(basename "$file")
+    echo "  $file"
+    case "$name" in
+      *.deb) echo "      the Debian package: sudo apt install ./dist/$name puts the plug-ins"
+             echo "      in /usr/lib/vst3 and /usr/lib/vst, and vocal-render in /usr/bin" ;;
+      *-setup.exe) echo "      the Windows installer (silent with /S; the options are in its README.txt)" ;;
+      *.zip) echo "      the same Windows files, to copy by hand" ;;
+      SHA256SUMS) echo "      checksums of the files above (sha256sum -c SHA256SUMS)" ;;
+    esac
+  done
+  if ((!with_windows)); then echo "  (no Windows installer or zip: --linux-only)"; fi
+}
 cat <<SUMMARY
 
 ==> Done
 Linux plug-ins (rescan plug-ins in your DAW to see them):
   $vst3_dir/Tolvanex.vst3
   $vst_dir/OrvikVocal.so
-Windows x64 modules, ready to copy to a Windows machine (a .vst3 bundle goes to
-C:\\Program Files\\Common Files\\VST3, OrvikVocal.dll to the host's VST2 folder):
-$(printf '  %s\n' "$root"/dist/windows/*)
+To ship:
+$(describe_dist)
 Demo renders (the dry demo vocal, Tolvanex at its defaults, Tolvanex with "$demo_preset",
 Orvik Vocal GOLD at its defaults):
 $(printf '  %s\n' "${renders[@]/#/$root/}")
 Renderer for your own files:
   $root/$renderer --help
+
 SUMMARY
+print_timings
 
 # Play only for a person at a terminal with a working sound output.
 if ((play_renders)) && [[ -t 1 ]]; then

@@ -12,15 +12,17 @@
 #include "orvikvocal/host/PluginInstance.h"
 #include "orvikvocal/host/StateChunk.h"
 
+#include "VocalStripsIdentity.h"
+
 namespace orvik {
 
 namespace {
 
 constexpr const char* kProgramName = "GOLD";
 constexpr const char* kEffectName = "Orvik Vocal";
-constexpr const char* kVendorString = "Zarnholt / Orvik";
-constexpr const char* kProductString = "Orvik Vocal GOLD";
-constexpr intptr_t kVendorVersion = 1000;
+constexpr const char* kVendorString = ORVIK_VENDOR_STRING;
+constexpr const char* kProductString = ORVIK_PRODUCT_STRING;
+constexpr intptr_t kVendorVersion = ORVIK_VST2_VERSION;
 
 // Writes text and then zeros into exactly `count` bytes of the host's buffer.
 // `count` is one less than the host's maximum for that kind of string, so the

@@ -8,12 +8,14 @@
 #include "orvikvocal/editor/EditorState.h"
 #include "orvikvocal/host/Vst2Interface.h"
 
+#include "VocalStripsIdentity.h"
+
 namespace orvik {
 
 constexpr int32_t kChunkSize = 4 * kNumKnobs;  // eight float32 knob values
 constexpr float kInitialHostSampleRate = 48000.0f;
 constexpr int32_t kUniqueId = vst2FourCc('O', 'k', 'i', 'C');
-constexpr int32_t kPluginVersion = 1000;
+constexpr int32_t kPluginVersion = ORVIK_VST2_VERSION;
 
 // One allocation per plug-in instance, from VSTPluginMain until effClose.
 // The effect record comes first, so its address is the instance's; every host

@@ -1,0 +1,26 @@
+# Gathers what the Windows installer and zip ship into one folder, fresh each time:
+#   cmake -DBUNDLE=<Tolvanex.vst3> -DMODULE=<OrvikVocal.dll> -DREADME=<README.txt>
+#         -DLICENSE=<GPL text> -DSTAGE=<folder> -P StageWindows.cmake
+foreach(var BUNDLE MODULE README LICENSE STAGE)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "StageWindows.cmake: -D${var}=... is missing")
+  endif()
+endforeach()
+if(NOT IS_DIRECTORY "${BUNDLE}")
+  message(FATAL_ERROR "StageWindows.cmake: the bundle ${BUNDLE} is missing")
+endif()
+
+file(REMOVE_RECURSE "${STAGE}")
+file(MAKE_DIRECTORY "${STAGE}")
+file(COPY "${BUNDLE}" DESTINATION "${STAGE}")
+file(COPY "${MODULE}" DESTINATION "${STAGE}")
+
+# Text files with Windows line ends, for Notepad and the installer's licence page.
+function(copy_text from to)
+  file(READ "${from}" text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE "${STAGE}/${to}" "${text}")
+endfunction()
+copy_text("${README}" README.txt)
+copy_text("${LICENSE}" COPYING.txt)

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Tests of the Debian package that the linux preset's dist target builds.
+#   debian-package-test.sh contents DEB VERSION   control fields, file list, lintian
+#   debian-package-test.sh install  DEB           install, render through the installed paths,
+#                                                 purge, and check that the machine is as before
+# "install" changes the machine (it needs root) and so refuses to run where the package or any
+# of its files is already present, or without root: it exits 77 (skipped) then.
+set -uo pipefail
+
+if (($# < 2)); then
+  echo "usage: $0 contents DEB VERSION | install DEB" >&2
+  exit 2
+fi
+mode=$1
+deb=$2
+package=vocal-strips
+
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+finish() {
+  if ((failed)); then exit 1; fi
+  echo "OK: $mode $deb"
+  exit 0
+}
+
+if [[ ! -f "$deb" ]]; then
+  echo "FAIL: $deb does not exist (build the dist target)" >&2
+  exit 1
+fi
+
+# The files the package installs, with their modes; nothing else may be in it.
+expected_files="\
+-rwxr-xr-x ./usr/bin/vocal-render
+-rw-r--r-- ./usr/lib/vst/OrvikVocal.so
+-rw-r--r-- ./usr/lib/vst3/Tolvanex.vst3/Contents/x86_64-linux/Tolvanex.so
+-rw-r--r-- ./usr/share/doc/vocal-strips/changelog.gz
+-rw-r--r-- ./usr/share/doc/vocal-strips/copyright
+-rw-r--r-- ./usr/share/lintian/overrides/vocal-strips
+-rw-r--r-- ./usr/share/man/man1/vocal-render.1.gz"
+
+check_contents() {
+  local version=$1 field value
+  field() { dpkg-deb -f "$deb" "$1"; }
+
+  [[ "$(basename "$deb")" == "${package}_${version}_$(dpkg --print-architecture).deb" ]] ||
+    fail "file name $(basename "$deb") does not follow ${package}_${version}_ARCH.deb"
+
+  while read -r name want; do
+    value=$(field "$name")
+    [[ "$value" == "$want" ]] || fail "$name is '$value', expected '$want'"
+  done <<EOF
+Package $package
+Version $version
+Architecture $(dpkg --print-architecture)
+Section sound
+Priority optional
+EOF
+  [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+    fail "Maintainer '$(field Maintainer)' is not 'Name <address>'"
+  [[ $(field Description | wc -l) -ge 3 ]] || fail "Description has no long text"
+
+  # Depends as dpkg-shlibdeps computes it: versioned, and naming what the binaries link.
+  local depends
+  depends=$(field Depends)
+  for lib in libc6 libstdc++6 libgcc-s1 libsndfile1 libfreetype6; do
+    grep -qF "$lib (>= " <<<", $depends" || fail "Depends lacks a versioned $lib: '$depends'"
+  done
+
+  local files
+  files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $6 }' | LC_ALL=C sort -k2)
+  [[ "$files" == "$expected_files" ]] ||
+    fail "files in the package differ from the expected list:
+$(diff <(echo "$expected_files") <(echo "$files"))"
+  dpkg-deb -c "$deb" | awk '$2 != "root/root" { bad = 1 } END { exit bad }' ||
+    fail "files not owned by root/root"
+
+  # Errors and warnings fail; the package's override file carries the accepted ones, with reasons.
+  local report code
+  report=$(lintian --fail-on error,warning "$deb" 2>&1)
+  code=$?
+  report=$(grep -v 'running with root privileges' <<<"$report")
+  ((code == 0)) || fail "lintian:
+$report"
+  [[ -z "$report" ]] || echo "lintian: $report"
+}
+
+# Root, or nothing: the test installs into the real system.
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then
+    "$@"
+  else
+    sudo -n "$@"
+  fi
+}
+
+check_install() {
+  local vst3=/usr/lib/vst3/Tolvanex.vst3 vst2=/usr/lib/vst/OrvikVocal.so renderer=/usr/bin/vocal-render
+  if ! as_root true 2>/dev/null; then
+    echo "SKIP: installing the package needs root (or sudo without a password)"
+    exit 77
+  fi
+
+  # One package test at a time on a machine, whoever runs it.
+  exec 9>/tmp/vocal-strips-package-test.lock
+  flock -w 900 9 || { echo "FAIL: another package test holds the lock" >&2; exit 1; }
+
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; then
+    echo "SKIP: $package is installed on this machine already; the test leaves it alone"
+    exit 77
+  fi
+  for path in "$vst3" "$vst2" "$renderer" /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package; do
+    if [[ -e "$path" ]]; then
+      echo "SKIP: $path exists already; the test leaves it alone"
+      exit 77
+    fi
+  done
+
+  local before after
+  work=$(mktemp -d "${TMPDIR:-/tmp}/vocal-deb-test.XXXXXX")
+  # The package is purged however the test ends.
+  trap 'as_root apt-get purge -y -qq -o DPkg::Lock::Timeout=600 "$package" >/dev/null 2>&1; rm -rf "$work"' EXIT
+  before=$(dpkg-query -W -f='${Package} ${Version} ${Status}\n' | LC_ALL=C sort)
+
+  # Through apt for its lock timeout (the machine is shared), once it is clear that nothing else
+  # would come in with the package: every dependency must be there already.
+  local apt_install=(apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600
+                     "$(realpath "$deb")")
+  local plan
+  plan=$(as_root "${apt_install[@]}" --simulate 2>&1 | grep '^Inst ')
+  if [[ "$plan" != "Inst $package "* || $(wc -l <<<"$plan") -ne 1 ]]; then
+    fail "installing the package would install more than it:
+$plan"
+    return
+  fi
+  if ! as_root env DEBIAN_FRONTEND=noninteractive "${apt_install[@]}" -qq >"$work/install.log" 2>&1; then
+    fail "apt-get install failed:
+$(cat "$work/install.log")"
+    return
+  fi
+
+  for path in "$vst3/Contents/x86_64-linux/Tolvanex.so" "$vst2" "$renderer"; do
+    [[ -f "$path" ]] || fail "$path is not installed"
+  done
+  [[ "$(command -v vocal-render)" == "$renderer" ]] || fail "vocal-render is not found on PATH"
+  [[ "$(man -w vocal-render 2>/dev/null)" == /usr/share/man/man1/vocal-render.1.gz ]] ||
+    fail "man -w vocal-render does not find the manual page"
+
+  # Renders of the built-in demo vocal through both installed plug-ins must be audible.
+  local plugin out level
+  for plugin in "$vst3" "$vst2"; do
+    out="$work/$(basename "$plugin").wav"
+    if ! vocal-render --quiet --plugin "$plugin" --tail 0.2 "$out" >"$work/render.log" 2>&1; then
+      fail "vocal-render through $plugin failed:
+$(cat "$work/render.log")"
+      continue
+    fi
+    level=$(sox "$out" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
+    awk -v l="${level:-0}" 'BEGIN { exit !(l > 0.001) }' || fail "render through $plugin is silent (RMS $level)"
+  done
+  vocal-render --plugin "$vst3" --list 2>&1 | grep -q 'Future Vocal HARD' ||
+    fail "vocal-render --list through $vst3 does not show the factory presets"
+
+  if ! as_root apt-get purge -y -qq -o DPkg::Lock::Timeout=600 "$package" >"$work/purge.log" 2>&1; then
+    fail "apt-get purge failed:
+$(cat "$work/purge.log")"
+  fi
+  for path in "$vst3" "$vst2" "$renderer" /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package \
+              /usr/share/lintian/overrides/$package; do
+    [[ ! -e "$path" ]] || fail "$path is still there after the purge"
+  done
+  # Nothing that was there before may be gone or changed. (Packages that others install on a
+  # shared machine meanwhile may appear; the test itself installs nothing else.)
+  after=$(dpkg-query -W -f='${Package} ${Version} ${Status}\n' | LC_ALL=C sort)
+  local lost
+  lost=$(LC_ALL=C comm -23 <(echo "$before") <(echo "$after"))
+  [[ -z "$lost" ]] || fail "packages changed or gone after the purge:
+$lost"
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed\|config-files' &&
+    fail "$package is still known to dpkg after the purge"
+}
+
+case "$mode" in
+  contents) check_contents "${3:?VERSION missing}" ;;
+  install) check_install ;;
+  *) echo "unknown mode '$mode'" >&2; exit 2 ;;
+esac
+finish
