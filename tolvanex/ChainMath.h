@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-// The per-block values of the Tolvanex chain. Precision matters here: the chain is specified
-// down to which products are formed in double and which operations run in single precision.
+// The per-block values of the Tolvanex chain. Precision matters here: the output is reproduced bit
+// for bit, so which products are formed in double and which operations run in single precision
+// is part of the chain's behaviour.
 namespace tolvanex
 {
 // Linear gain of a level in dB, as the chain forms it: powf (10, dB * 0.05).

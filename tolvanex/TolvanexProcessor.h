@@ -18,11 +18,13 @@
 class TolvanexProcessor : public juce::AudioProcessor
 {
 public:
-    // One factory preset, values in plain units (Hz, dB, ms or plain amounts).
+    // One factory preset: its name and the values of the first numPresetValues parameters of
+    // tolvanex::parameterTable ("hpf" to "delayfb"), in plain units (Hz, dB, ms or plain amounts).
+    static constexpr size_t numPresetValues = 10;
     struct Preset
     {
         const char* name;
-        float hpf, gate, comp, presence, air, deess, verb, delaymix, delaytime, delayfb;
+        std::array<float, numPresetValues> values;
     };
 
     static constexpr int numPresets = 6;

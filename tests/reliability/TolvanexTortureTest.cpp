@@ -1,9 +1,14 @@
 // Seeded random host sessions against the built Tolvanex.vst3, through JUCE's VST3 hosting (the
 // VST3 interfaces the bundle exports): buses, sample rates from 8 kHz to 384 kHz, activation and
 // deactivation, blocks of 0 to 4096 frames, parameter automation from the audio thread and the
-// message thread while audio runs, presets, state saved while playing and restored into fresh
-// instances; on Windows also the editor opened, dragged with the mouse and closed. On Linux it
-// reports which heap operations happen on the audio thread, per block.
+// message thread while audio runs, the host's Bypass switched on for whole phases (the client
+// then runs processBlockBypassed), presets, state saved while playing and restored into fresh
+// instances; on Windows also the editor opened, dragged with the mouse and closed.
+//
+// The plug-in module must not touch the heap on the audio thread, in processBlock or in its
+// bypassed path. On Linux every heap operation of the process is seen and the module's are told
+// from the host's by their call stacks; on Windows the module's imported heap functions are
+// counted (ModuleHeapHooks.h).
 //
 // tolvanex_torture [gtest flags] [--seed=N] [--sessions=N] [BUNDLE]
 #if defined(__linux__)
@@ -22,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "ModuleHeapHooks.h"
 #include "ParameterTable.h"
 #include "SeededRandom.h"
 #include "TortureOptions.h"
@@ -117,36 +123,127 @@ float normalisedValue(SeededRandom& random)
     }
 }
 
-#if defined(__linux__)
-// The address ranges of the loaded Tolvanex module, to tell its heap operations from the host's.
-struct ModuleRange {
-    uintptr_t begin = 0;
-    uintptr_t end = 0;
-    uintptr_t base = 0;
-    std::string path;
+// Heap operations made during one call on the calling thread: the plug-in module's own (inside
+// Tolvanex.so or Tolvanex.vst3) and the host's (JUCE's VST3 hosting in this test).
+struct HeapUse {
+    int64_t plugin = 0;
+    int64_t host = 0;
 };
 
-std::vector<ModuleRange> tolvanexModuleRanges()
-{
-    std::vector<ModuleRange> ranges;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            auto& out = *static_cast<std::vector<ModuleRange>*>(data);
-            const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-            if (name.find("Tolvanex.so") == std::string::npos)
+#if defined(__linux__)
+// Tells the module's heap operations from the host's by whether the call stack passes through the
+// module's code. Where a plug-in operation happens is kept for the report.
+class PluginHeapWatch {
+public:
+    // After the module is loaded: it stays loaded while an instance of it exists.
+    void watch()
+    {
+        ranges.clear();
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* data) {
+                auto& out = *static_cast<std::vector<ModuleRange>*>(data);
+                const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+                if (name.find("Tolvanex.so") == std::string::npos)
+                    return 0;
+                for (int i = 0; i < info->dlpi_phnum; ++i) {
+                    const auto& header = info->dlpi_phdr[i];
+                    if (header.p_type != PT_LOAD)
+                        continue;
+                    const uintptr_t begin = info->dlpi_addr + header.p_vaddr;
+                    out.push_back({begin, begin + header.p_memsz, info->dlpi_addr, name});
+                }
                 return 0;
-            for (int i = 0; i < info->dlpi_phnum; ++i) {
-                const auto& header = info->dlpi_phdr[i];
-                if (header.p_type != PT_LOAD)
-                    continue;
-                const uintptr_t begin = info->dlpi_addr + header.p_vaddr;
-                out.push_back({begin, begin + header.p_memsz, info->dlpi_addr, name});
+            },
+            &ranges);
+    }
+
+    template <typename Call>
+    HeapUse count(Call&& call)
+    {
+        restartHeapSiteRecording();
+        const int64_t before = countedHeapOperations();
+        {
+            CountedRegion counting;
+            call();
+        }
+        const int64_t total = countedHeapOperations() - before;
+        stopHeapSiteRecording();
+
+        HeapUse use;
+        const int recorded = static_cast<int>(std::min<int64_t>(recordedHeapSites(), total));
+        for (int s = 0; s < recorded; ++s) {
+            const HeapSite& site = recordedHeapSite(s);
+            std::vector<uintptr_t> chain;
+            for (int f = 0; f < site.depth && chain.size() < 3; ++f)
+                if (const uintptr_t offset = offsetInModule(site.frames[f]))
+                    chain.push_back(offset);
+            if (chain.empty()) {
+                ++use.host;
+            } else {
+                ++use.plugin;
+                ++pluginSites[{chain, site.size}];
             }
-            return 0;
-        },
-        &ranges);
-    return ranges;
-}
+        }
+        use.plugin += total - recorded;  // beyond what the record holds: counted against the plug-in
+        return use;
+    }
+
+    // Resolve with: addr2line -f -C -e Tolvanex.so OFFSET...
+    static constexpr bool countsTheHost = true;
+
+    void report() const
+    {
+        for (const auto& [where, count] : pluginSites) {
+            std::printf("  %dx %zu bytes (0: a release), from %s", count, where.second,
+                        ranges.empty() ? "Tolvanex.so" : ranges.front().path.c_str());
+            for (const uintptr_t offset : where.first)
+                std::printf(" 0x%llx", static_cast<unsigned long long>(offset));
+            std::printf("\n");
+        }
+    }
+
+private:
+    struct ModuleRange {
+        uintptr_t begin = 0;
+        uintptr_t end = 0;
+        uintptr_t base = 0;
+        std::string path;
+    };
+
+    uintptr_t offsetInModule(void* frame) const
+    {
+        const auto pc = reinterpret_cast<uintptr_t>(frame);
+        for (const ModuleRange& m : ranges)
+            if (pc >= m.begin && pc < m.end)
+                return pc - m.base;
+        return 0;
+    }
+
+    std::vector<ModuleRange> ranges;
+    // Keyed by the innermost three frames inside the module and the size.
+    std::map<std::pair<std::vector<uintptr_t>, size_t>, int> pluginSites;
+};
+#else
+// Counts what the module does through its imported heap functions; the host is not counted.
+class PluginHeapWatch {
+public:
+    void watch() { countHeapOperationsOfModule("Tolvanex.vst3"); }
+
+    template <typename Call>
+    HeapUse count(Call&& call)
+    {
+        const int64_t before = countedHeapOperations();
+        {
+            CountedRegion counting;
+            call();
+        }
+        return {countedHeapOperations() - before, 0};
+    }
+
+    static constexpr bool countsTheHost = false;
+
+    void report() const { printCountedHeapOperationsByImport(); }
+};
 #endif
 
 // The plug-in's editor as a Windows host shows it: in a window of the host's own, into which the
@@ -227,8 +324,10 @@ private:
 // display to put it on.
 #if defined(_WIN32)
 constexpr bool kDrivesTheEditor = true;
+constexpr bool kPrimesAudioThreads = true;
 #else
 constexpr bool kDrivesTheEditor = false;
+constexpr bool kPrimesAudioThreads = false;
 #endif
 
 // What the audio thread saw.
@@ -236,14 +335,19 @@ struct AudioTally {
     int64_t blocks = 0;
     int64_t frames = 0;
     int64_t nonFinite = 0;
-    int64_t heapOperations = 0;
-    int64_t blocksWithHeapOperations = 0;
+    HeapUse heap;
+    int64_t blocksWithPluginHeapOperations = 0;
+    int64_t bypassedBlocks = 0;
+    int64_t bypassedBlocksChanged = 0;
     int editorDrags = 0;
 };
 
 class TolvanexSession {
 public:
-    TolvanexSession(uint64_t seed, AudioTally& tally) : random(seed), tally(tally) {}
+    TolvanexSession(uint64_t seed, AudioTally& tally, PluginHeapWatch& heapWatch)
+        : random(seed), tally(tally), heapWatch(heapWatch)
+    {
+    }
 
     void run()
     {
@@ -252,11 +356,20 @@ public:
         declared = declaredBlockSize(random);
         auto instance = loadTolvanex(rate, declared, error);
         ASSERT_NE(instance, nullptr) << error;
+        heapWatch.watch();
         // The editor goes before the instance whose processor it shows, however the run ends.
         struct EditorCloser {
             EditorDriver& driver;
             ~EditorCloser() { driver.close(); }
         } editorCloser{editor};
+
+        // The client's own "Bypass", which the host switches for whole phases.
+        hostBypass = instance->getBypassParameter();
+        ASSERT_NE(hostBypass, nullptr) << "the plug-in offers no bypass parameter";
+        if (kPrimesAudioThreads) {
+            threadPrimer = loadTolvanex(rate, declared, error);
+            ASSERT_NE(threadPrimer, nullptr) << error;
+        }
 
         channels = 2;
         if (random.chance(0.3)) {
@@ -267,13 +380,19 @@ public:
             channels = 1;
         }
         buffer.setSize(channels, kMaxBlock);
+        dry.setSize(channels, kMaxBlock);
 
         const int phases = random.between(4, 10);
+        const int surelyBypassed = random.between(0, phases - 1);
         for (int phase = 0; phase < phases; ++phase) {
             const int stoppedCalls = random.between(0, 4);
             for (int i = 0; i < stoppedCalls; ++i)
                 stoppedCall(*instance);
             instance->prepareToPlay(rate, declared);
+            if (threadPrimer != nullptr)
+                threadPrimer->prepareToPlay(rate, declared);
+            bypassed = phase == surelyBypassed || random.chance(0.25);
+            hostBypass->setValueNotifyingHost(bypassed ? 1.0f : 0.0f);
             runPhase(*instance);
             instance->releaseResources();
             pumpMessages();
@@ -322,14 +441,14 @@ private:
         }
     }
 
+    // One of the twelve of Tolvanex (the host's Bypass is switched per phase only, so that the
+    // audio thread knows which blocks run bypassed).
     void setParameter(juce::AudioPluginInstance& instance, SeededRandom& r)
     {
         auto& parameters = instance.getParameters();
-        // The twelve of Tolvanex; now and then the host's Bypass too.
-        const int count = std::min(parameters.size(), r.chance(0.05) ? 13 : 12);
-        if (count == 0)
+        if (parameters.size() < 12)
             return;
-        auto* parameter = parameters[r.between(0, count - 1)];
+        auto* parameter = parameters[r.between(0, 11)];
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost(normalisedValue(r));
         parameter->endChangeGesture();
@@ -369,10 +488,27 @@ private:
         audio.join();
     }
 
+    // Windows: the module's runtime (mingw-w64's emulated thread-local storage and its threads
+    // library) allocates once per thread, when a thread first touches the module's thread-local
+    // flag, as JUCE's client does at a parameter change. A host's audio thread lives as long as
+    // the session; these tests start one per phase, so each is taken through that once, on a
+    // spare instance and outside the count.
+    void primeAudioThread(juce::MidiBuffer& midi)
+    {
+        if (threadPrimer == nullptr)
+            return;
+        auto* parameter = threadPrimer->getParameters()[0];
+        parameter->setValue(parameter->getValue() < 0.5f ? 0.75f : 0.25f);
+        juce::AudioBuffer<float> block(threadPrimer->getTotalNumInputChannels(), 16);
+        block.clear();
+        threadPrimer->processBlock(block, midi);
+    }
+
     void processBlocks(juce::AudioPluginInstance& instance, uint64_t seed, int blocks)
     {
         SeededRandom r(seed);
         juce::MidiBuffer midi;
+        primeAudioThread(midi);
         for (int b = 0; b < blocks; ++b) {
             if (r.chance(0.3)) {
                 // Automation read from the host's lanes, on the audio thread.
@@ -383,20 +519,26 @@ private:
             const int frames = blockFrames(r, declared);
             fill(r, frames);
             juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), channels, 0, frames);
-
-            const int64_t before = countedHeapOperations();
-            {
-                CountedRegion counting;
-                instance.processBlock(block, midi);
-            }
-            const int64_t operations = countedHeapOperations() - before;
-            tally.heapOperations += operations;
-            tally.blocksWithHeapOperations += operations > 0 ? 1 : 0;
-
             for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < frames; ++i)
-                    if (!std::isfinite(block.getSample(c, i)))
+                dry.copyFrom(c, 0, buffer, c, 0, frames);
+
+            const HeapUse heap = heapWatch.count([&] { instance.processBlock(block, midi); });
+            tally.heap.plugin += heap.plugin;
+            tally.heap.host += heap.host;
+            tally.blocksWithPluginHeapOperations += heap.plugin > 0 ? 1 : 0;
+
+            bool unchanged = true;
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < frames; ++i) {
+                    const float out = block.getSample(c, i);
+                    if (!std::isfinite(out))
                         ++tally.nonFinite;
+                    unchanged = unchanged && out == dry.getSample(c, i);
+                }
+            if (bypassed) {
+                ++tally.bypassedBlocks;
+                tally.bypassedBlocksChanged += unchanged ? 0 : 1;
+            }
             ++tally.blocks;
             tally.frames += frames;
         }
@@ -457,80 +599,71 @@ private:
 
     SeededRandom random;
     AudioTally& tally;
+    PluginHeapWatch& heapWatch;
     EditorDriver editor;
-    juce::AudioBuffer<float> buffer;
+    juce::AudioBuffer<float> buffer, dry;
+    juce::AudioProcessorParameter* hostBypass = nullptr;
+    std::unique_ptr<juce::AudioPluginInstance> threadPrimer;
+    bool bypassed = false;
     int channels = 2;
     double rate = 48000.0;
     int declared = 512;
     double phase = 0.0;
 };
 
-TEST(TolvanexTorture, HostSessionsStaySoundAndRestoreTheirState)
+// The plug-in touches the heap on the audio thread neither in processBlock nor in the client's
+// bypassed path, and the bypassed path passes the audio through unchanged.
+TEST(TolvanexTorture, HostSessionsStaySoundRestoreTheirStateAndLeaveTheHeapAlone)
 {
     const TortureOptions& options = tortureOptions();
+    PluginHeapWatch heapWatch;
     AudioTally total;
-    restartHeapSiteRecording();
     for (int32_t i = 0; i < options.sessions; ++i) {
         const uint64_t seed = options.firstSeed + static_cast<uint64_t>(i);
         SCOPED_TRACE("seed " + std::to_string(seed));
         AudioTally tally;
-        TolvanexSession(seed, tally).run();
+        TolvanexSession(seed, tally, heapWatch).run();
         EXPECT_EQ(tally.nonFinite, 0) << "output samples that are not finite";
-        std::printf("seed %llu: %lld blocks, %lld frames, %d editor drags, %s\n",
+        EXPECT_GT(tally.bypassedBlocks, 0) << "no block ran with the host's Bypass on";
+        EXPECT_EQ(tally.bypassedBlocksChanged, 0) << "blocks that the client's bypassed path changed";
+        if (heapCountingAvailable()) {
+            EXPECT_EQ(tally.heap.plugin, 0) << "heap operations of the plug-in on the audio thread, in "
+                                            << tally.blocksWithPluginHeapOperations << " blocks";
+        }
+        std::printf("seed %llu: %lld blocks (%lld bypassed), %lld frames, %d editor drags, %s\n",
                     static_cast<unsigned long long>(seed), static_cast<long long>(tally.blocks),
-                    static_cast<long long>(tally.frames), tally.editorDrags,
+                    static_cast<long long>(tally.bypassedBlocks), static_cast<long long>(tally.frames),
+                    tally.editorDrags,
                     heapCountingAvailable()
-                        ? (std::to_string(tally.heapOperations) + " heap operations on the audio thread").c_str()
+                        ? (std::to_string(tally.heap.plugin) + " heap operations of the plug-in on the audio thread").c_str()
                         : "heap not counted");
         total.blocks += tally.blocks;
-        total.heapOperations += tally.heapOperations;
-        total.blocksWithHeapOperations += tally.blocksWithHeapOperations;
+        total.heap.plugin += tally.heap.plugin;
+        total.heap.host += tally.heap.host;
     }
-    stopHeapSiteRecording();
 
-#if defined(__linux__)
+    if (heapCountingAvailable()) {
+        std::printf("audio thread: %lld blocks, %lld heap operations of the plug-in, %lld of the host%s\n",
+                    static_cast<long long>(total.blocks), static_cast<long long>(total.heap.plugin),
+                    static_cast<long long>(total.heap.host), PluginHeapWatch::countsTheHost ? "" : " (not counted)");
+        heapWatch.report();
+    }
+}
+
+// The zero above means something only if the count sees the module's own allocations: preparing
+// an instance sizes its delay lines.
+TEST(TolvanexTorture, HeapCountingSeesThePluginsAllocations)
+{
+    std::string error;
+    auto instance = loadTolvanex(48000.0, 512, error);
+    ASSERT_NE(instance, nullptr) << error;
+    PluginHeapWatch heapWatch;
+    heapWatch.watch();
     if (!heapCountingAvailable())
-        return;
-    // A report, not a requirement: what the audio thread allocates or releases per block, and
-    // which of it happens inside the plug-in module (JUCE's VST3 client and the processor) rather
-    // than in the hosting side of this test.
-    const auto ranges = tolvanexModuleRanges();
-    const auto offsetInModule = [&ranges](void* frame) -> uintptr_t {
-        const auto pc = reinterpret_cast<uintptr_t>(frame);
-        for (const ModuleRange& m : ranges)
-            if (pc >= m.begin && pc < m.end)
-                return pc - m.base;
-        return 0;
-    };
-    // Keyed by the size and the innermost three frames inside the module.
-    std::map<std::pair<std::vector<uintptr_t>, size_t>, int> pluginSites;
-    int inPlugin = 0;
-    const int recorded = recordedHeapSites();
-    for (int s = 0; s < recorded; ++s) {
-        const HeapSite& site = recordedHeapSite(s);
-        std::vector<uintptr_t> chain;
-        for (int f = 0; f < site.depth && chain.size() < 3; ++f)
-            if (const uintptr_t offset = offsetInModule(site.frames[f]))
-                chain.push_back(offset);
-        if (!chain.empty()) {
-            ++inPlugin;
-            ++pluginSites[{chain, site.size}];
-        }
-    }
-    std::printf("audio thread: %lld heap operations in %lld blocks (%.2f per block, %lld blocks with any)\n",
-                static_cast<long long>(total.heapOperations), static_cast<long long>(total.blocks),
-                total.blocks > 0 ? static_cast<double>(total.heapOperations) / static_cast<double>(total.blocks) : 0.0,
-                static_cast<long long>(total.blocksWithHeapOperations));
-    std::printf("of the first %d recorded: %d inside %s, %d in the host\n", recorded, inPlugin,
-                ranges.empty() ? "Tolvanex.so" : ranges.front().path.c_str(), recorded - inPlugin);
-    // Resolve with: addr2line -f -C -e Tolvanex.so OFFSET...
-    for (const auto& [where, count] : pluginSites) {
-        std::printf("  %dx %zu bytes (0: a release), from Tolvanex.so", count, where.second);
-        for (const uintptr_t offset : where.first)
-            std::printf(" 0x%llx", static_cast<unsigned long long>(offset));
-        std::printf("\n");
-    }
-#endif
+        GTEST_SKIP() << "heap operations are not counted on this platform";
+    const HeapUse heap = heapWatch.count([&] { instance->prepareToPlay(48000.0, 512); });
+    EXPECT_GT(heap.plugin, 0);
+    instance->releaseResources();
 }
 
 }  // namespace

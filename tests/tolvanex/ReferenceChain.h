@@ -7,9 +7,10 @@
 #include <cmath>
 #include <vector>
 
-// The Tolvanex chain written out step by step as specified, on JUCE's allocating filter
-// designers (four new designs per block), for the processor's output to be compared with bit
-// for bit. Parameter values are given in plain units, already on their steps.
+// The Tolvanex chain written out step by step in its plainest form, on JUCE's own filters with
+// their allocating designers (four new designs per block) and JUCE's reverb, for the processor's
+// output to be compared with bit for bit. Parameter values are given in plain units, already on
+// their steps.
 class ReferenceChain
 {
 public:

@@ -32,7 +32,7 @@ juce::AudioBuffer<float> render (TolvanexProcessor& p, const juce::AudioBuffer<f
 
 // The processor against a literal rendering of the chain on JUCE's allocating designers: this
 // holds every stage, its order, its precision and the in-place designs to the same bits.
-TEST (SignalChain, MatchesTheChainAsSpecifiedBitForBit)
+TEST (SignalChain, MatchesTheReferenceChainBitForBit)
 {
     struct Case { const char* name; int preset; std::initializer_list<Setting> settings; };
     const Case cases[] = {
@@ -73,7 +73,7 @@ TEST (SignalChain, MatchesTheChainAsSpecifiedBitForBit)
             }
 }
 
-TEST (SignalChain, ParameterChangesTakeEffectAtTheNextBlockAsSpecified)
+TEST (SignalChain, ParameterChangesTakeEffectAtTheNextBlock)
 {
     // Every parameter moves between blocks; the designs are rewritten in place each block.
     TolvanexProcessor p;
