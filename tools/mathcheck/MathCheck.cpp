@@ -351,7 +351,8 @@ bool writeHardCases(const char* path, const std::vector<Spec>& specs, const std:
         const std::vector<std::pair<uint32_t, float>>& cases = stats[i].hardCases;
         if (cases.empty())
             continue;
-        const std::string name = std::string("k") + mathcheck::nameOf(specs[i].fn);
+        std::string name = std::string("k") + mathcheck::nameOf(specs[i].fn);
+        name[1] = static_cast<char>(name[1] - 'a' + 'A');
         std::fprintf(f, "\n// %s: %zu\nconstexpr HardCase %s[] = {\n", mathcheck::nameOf(specs[i].fn),
                      cases.size(), name.c_str());
         for (const auto& c : cases)
