@@ -9,6 +9,7 @@
 
 #include "orvikvocal/engine/FlushToZero.h"
 #include "orvikvocal/engine/Float32Math.h"
+#include "orvikvocal/engine/MathConstants.h"
 #include "orvikvocal/engine/StereoFloat.h"
 #include "orvikvocal/engine/VocalEngine.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 using Section = BiquadSection ChannelState::*;
 using Stage = CompressorStage ChannelState::*;
-
-constexpr float kTwoPi = 6.2831855f;
 
 // A value of each channel's record, side by side.
 template <typename Record, typename Member>
