@@ -15,6 +15,7 @@
 // errors must not reach a handler that ends the process.
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
+#include <dlfcn.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
@@ -53,6 +54,13 @@ struct X11Editor {
     bool closePending = false;
     DoubleClickDetector clicks;
 };
+
+// Cairo's pixel library allocates its code paths when it is loaded and never
+// frees them, so every unload of this module (hosts load and unload plug-ins
+// when they scan) would leak them. Once loaded, Cairo and what it loaded stay.
+[[gnu::constructor]] void keepCairoLoaded() noexcept {
+    dlopen("libcairo.so.2", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 X11Editor* editorOf(const EditorState& state) noexcept { return static_cast<X11Editor*>(state.window); }
 
