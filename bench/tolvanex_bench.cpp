@@ -1,26 +1,53 @@
 // Cost of the Tolvanex chain per stereo frame at 48 kHz with the default parameters, for host
-// blocks of 64 and 512 frames. "ns_per_frame" is the figure to compare; "realtime_x" is how many
-// times faster than real time one instance runs on one core.
+// blocks of 64 and 512 frames, on a voice-like signal and on steady noise: the processor, and in
+// the same run the chain as it was before its filters and reverb were rewritten
+// (BaselineTolvanexChain.h). "ns_per_frame" is the figure to compare; "realtime_x" is how many
+// times faster than real time one instance runs on one core. At the end the speed-up of the
+// processor over the baseline is printed, from the best repetition of each (thread CPU time).
+//
+// By default every benchmark is repeated 5 times in random order; --benchmark_repetitions and the
+// other Google Benchmark flags override that.
+#include "BaselineTolvanexChain.h"
 #include "TolvanexProcessor.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int signalFrames = 48000;
 
-// A voiced 180 Hz tone with harmonics, breath noise and a slow swell, around -12 dBFS.
-juce::AudioBuffer<float> voiceLikeSignal()
+enum Signal
+{
+    voice = 0,
+    noise = 1
+};
+
+juce::AudioBuffer<float> makeSignal (int kind)
 {
     juce::AudioBuffer<float> signal (2, signalFrames);
     std::mt19937 rng (5);
-    std::uniform_real_distribution<float> breath (-0.02f, 0.02f);
     constexpr double twoPi = 6.283185307179586;
 
+    if (kind == noise)
+    {
+        // Steady noise around -12 dBFS: the compressor works on every sample.
+        std::uniform_real_distribution<float> white (-0.43f, 0.43f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < signalFrames; ++n)
+                signal.setSample (ch, n, white (rng));
+        return signal;
+    }
+
+    // A voiced 180 Hz tone with harmonics, breath noise and a slow swell, around -12 dBFS.
+    std::uniform_real_distribution<float> breath (-0.02f, 0.02f);
     for (int ch = 0; ch < 2; ++ch)
         for (int n = 0; n < signalFrames; ++n)
         {
@@ -33,15 +60,19 @@ juce::AudioBuffer<float> voiceLikeSignal()
     return signal;
 }
 
-void tolvanexChain (benchmark::State& state)
+const juce::AudioBuffer<float>& signalOf (int kind)
+{
+    static const juce::AudioBuffer<float> signals[] = { makeSignal (voice), makeSignal (noise) };
+    return signals[kind];
+}
+
+// Feeds the signal through `process` in blocks, looping over it.
+template <typename Process>
+void runBlocks (benchmark::State& state, Process&& process)
 {
     const int blockSize = (int) state.range (0);
-    const auto signal = voiceLikeSignal();
-
-    TolvanexProcessor processor;
-    processor.prepareToPlay (sampleRate, blockSize);
+    const auto& signal = signalOf ((int) state.range (1));
     juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
     int position = 0;
 
     for (auto _ : state)
@@ -50,7 +81,7 @@ void tolvanexChain (benchmark::State& state)
             position = 0;
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, signal, ch, position, blockSize);
-        processor.processBlock (block, midi);
+        process (block);
         benchmark::DoNotOptimize (block.getReadPointer (0));
         position += blockSize;
     }
@@ -61,18 +92,149 @@ void tolvanexChain (benchmark::State& state)
                                                          benchmark::Counter::OneK::kIs1000);
     state.counters["realtime_x"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
 }
+
+void tolvanexChain (benchmark::State& state)
+{
+    TolvanexProcessor processor;
+    processor.prepareToPlay (sampleRate, (int) state.range (0));
+    juce::MidiBuffer midi;
+    runBlocks (state, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+}
+
+// The default parameters as the processor holds them (JUCE lands them on their steps).
+BaselineTolvanexChain::Params defaultParameters()
+{
+    TolvanexProcessor processor;
+    const auto value = [&processor] (const char* id) { return processor.parameterState.getRawParameterValue (id)->load(); };
+    BaselineTolvanexChain::Params p;
+    p.hpf = value ("hpf");
+    p.gate = value ("gate");
+    p.comp = value ("comp");
+    p.presence = value ("presence");
+    p.air = value ("air");
+    p.deess = value ("deess");
+    p.verb = value ("verb");
+    p.delaymix = value ("delaymix");
+    p.delaytime = value ("delaytime");
+    p.delayfb = value ("delayfb");
+    p.output = value ("output");
+    return p;
+}
+
+void baselineChain (benchmark::State& state)
+{
+    const auto defaults = defaultParameters();
+    BaselineTolvanexChain chain;
+    chain.prepare (sampleRate, defaults);
+    runBlocks (state, [&] (juce::AudioBuffer<float>& block) { chain.process (block, defaults); });
+}
+
+void blockSizesAndSignals (benchmark::internal::Benchmark* b)
+{
+    for (const int signal : { voice, noise })
+        for (const int blockSize : { 64, 512 })
+            b->Args ({ blockSize, signal });
+}
+
+// The processor must give the baseline's samples, or the comparison means nothing.
+bool processorMatchesBaseline()
+{
+    for (const int kind : { voice, noise })
+    {
+        TolvanexProcessor processor;
+        processor.prepareToPlay (sampleRate, 64);
+        const auto defaults = defaultParameters();
+        BaselineTolvanexChain chain;
+        chain.prepare (sampleRate, defaults);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> a (2, 64), b (2, 64);
+        for (int position = 0; position + 64 <= signalFrames; position += 64)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                a.copyFrom (ch, 0, signalOf (kind), ch, position, 64);
+                b.copyFrom (ch, 0, signalOf (kind), ch, position, 64);
+            }
+            processor.processBlock (a, midi);
+            chain.process (b, defaults);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    if (a.getSample (ch, i) != b.getSample (ch, i))
+                    {
+                        std::printf ("The processor differs from the baseline at frame %d, channel %d\n", position + i, ch);
+                        return false;
+                    }
+        }
+    }
+    return true;
+}
+
+// Console output as usual, and the best CPU time per frame of every benchmark kept for the
+// speed-up table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+        {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const auto key = std::make_pair (run.run_name.function_name, run.run_name.args);
+            const double seconds = run.cpu_accumulated_time / (double) run.iterations;
+            auto found = best.find (key);
+            if (found == best.end() || seconds < found->second)
+                best[key] = seconds;
+        }
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    void printSpeedUps() const
+    {
+        std::printf ("\nspeed-up of the processor over the baseline (best thread CPU time of each):\n");
+        for (const int kind : { voice, noise })
+            for (const int blockSize : { 64, 512 })
+            {
+                const std::string args = std::to_string (blockSize) + "/" + std::to_string (kind);
+                const auto base = best.find ({ "baselineChain", args });
+                const auto ours = best.find ({ "tolvanexChain", args });
+                if (base == best.end() || ours == best.end())
+                    continue;
+                std::printf ("  %-5s block %3d: baseline %6.1f ns/frame, processor %6.1f ns/frame, %.2fx\n",
+                             kind == voice ? "voice" : "noise", blockSize, 1e9 * base->second / blockSize,
+                             1e9 * ours->second / blockSize, base->second / ours->second);
+            }
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, double> best;
+};
 } // namespace
 
-BENCHMARK (tolvanexChain)->Arg (64)->Arg (512);
+BENCHMARK (baselineChain)->Apply (blockSizesAndSignals);
+BENCHMARK (tolvanexChain)->Apply (blockSizesAndSignals);
 
 int main (int argc, char** argv)
 {
     // The parameter tree state needs JUCE's message manager.
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+
+    std::vector<char*> arguments { argv[0] };
+    std::string repetitions = "--benchmark_repetitions=5", interleaving = "--benchmark_enable_random_interleaving=true";
+    arguments.push_back (repetitions.data());
+    arguments.push_back (interleaving.data());
+    arguments.insert (arguments.end(), argv + 1, argv + argc);
+    int count = (int) arguments.size();
+    benchmark::Initialize (&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+
+    if (! processorMatchesBaseline())
+        return 1;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    reporter.printSpeedUps();
     benchmark::Shutdown();
     return 0;
 }

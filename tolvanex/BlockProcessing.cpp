@@ -46,10 +46,9 @@ void TolvanexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         const bool withDeEsser = dynamics.deEssAmount > 0.001f;
         const bool withDelay = delay.mix > 0.001f;
 
-        if (withDeEsser && withDelay)  processSamples<true, true>   (channels, numChannels, numSamples, dynamics, delay);
-        else if (withDeEsser)          processSamples<true, false>  (channels, numChannels, numSamples, dynamics, delay);
-        else if (withDelay)            processSamples<false, true>  (channels, numChannels, numSamples, dynamics, delay);
-        else                           processSamples<false, false> (channels, numChannels, numSamples, dynamics, delay);
+        if (numChannels == 2)      processSamples<2> (channels, numChannels, numSamples, dynamics, delay, withDeEsser, withDelay);
+        else if (numChannels == 1) processSamples<1> (channels, numChannels, numSamples, dynamics, delay, withDeEsser, withDelay);
+        else                       processSamples<0> (channels, numChannels, numSamples, dynamics, delay, withDeEsser, withDelay);
     }
 
     // The reverb follows the output gain and mixes dry and wet itself; while it is off its tail
@@ -63,13 +62,41 @@ void TolvanexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     }
 }
 
+template <int fixedChannels>
+void TolvanexProcessor::processSamples (float* const* channels, int numChannels, int numSamples,
+                                        const tolvanex::DynamicsSettings& dynamics, const DelaySettings& delay,
+                                        bool withDeEsser, bool withDelay) noexcept
+{
+    if (withDeEsser && withDelay)  processSamples<fixedChannels, true, true>   (channels, numChannels, numSamples, dynamics, delay);
+    else if (withDeEsser)          processSamples<fixedChannels, true, false>  (channels, numChannels, numSamples, dynamics, delay);
+    else if (withDelay)            processSamples<fixedChannels, false, true>  (channels, numChannels, numSamples, dynamics, delay);
+    else                           processSamples<fixedChannels, false, false> (channels, numChannels, numSamples, dynamics, delay);
+}
+
 // Samples are interleaved by channel: at each sample index channel 0 runs first, then channel 1,
 // and both move the same three followers (so stereo material drives them twice per sample
 // period). Element ch & 1 of every filter pair and delay line serves channel ch.
-template <bool withDeEsser, bool withDelay>
+//
+// The loop works on local copies of the filters, designs, settings and delay-line pointers, which
+// the compiler can keep in registers (the buffer's samples could alias members); with a channel
+// count fixed at compile time (1 or 2; 0: any) the channel loop unrolls.
+template <int fixedChannels, bool withDeEsser, bool withDelay>
 void TolvanexProcessor::processSamples (float* const* channels, int numChannels, int numSamples,
-                                        const tolvanex::DynamicsSettings& s, const DelaySettings& delay) noexcept
+                                        const tolvanex::DynamicsSettings& dynamics, const DelaySettings& delay) noexcept
 {
+    const int channelCount = fixedChannels > 0 ? fixedChannels : numChannels;
+    const auto s = dynamics;
+    const float delayFeedback = delay.feedback;
+    const float delayMix = delay.mix;
+    const int delaySamples = delay.samples;
+
+    const Section::Coefficients lowCut = lowCutDesign, presence = presenceDesign, air = airDesign, deEss = deEssDesign;
+    Section lowCutState[2] = { lowCutFilters[0], lowCutFilters[1] };
+    Section presenceState[2] = { presenceFilters[0], presenceFilters[1] };
+    Section airState[2] = { airFilters[0], airFilters[1] };
+    Section deEssState[2] = { deEssFilters[0], deEssFilters[1] };
+    float* const lines[2] = { delayBuffers[0].data(), delayBuffers[1].data() };
+
     float gateEnv = gateEnvelope;
     float compEnv = compEnvelope;
     float deEssEnv = deEssEnvelope;
@@ -79,7 +106,9 @@ void TolvanexProcessor::processSamples (float* const* channels, int numChannels,
 
     for (int n = 0; n < numSamples; ++n)
     {
-        for (int ch = 0; ch < numChannels; ++ch)
+        const int readPos = tolvanex::delayReadIndex (writePos, delaySamples, lineLength);
+
+        for (int ch = 0; ch < channelCount; ++ch)
         {
             const auto k = (size_t) (ch & 1);
 
@@ -89,7 +118,7 @@ void TolvanexProcessor::processSamples (float* const* channels, int numChannels,
             if (! std::isfinite (x))
                 x = 0.0f;
 
-            x = lowCutFilters[k].processSample (x);
+            x = lowCutState[k].process (x, lowCut);
 
             // Gate: a downward expander below its threshold, scaling by level / threshold.
             float a = std::abs (x);
@@ -113,7 +142,7 @@ void TolvanexProcessor::processSamples (float* const* channels, int numChannels,
             if constexpr (withDeEsser)
             {
                 // Subtracts part of the band above 5500 Hz once its level passes 0.04.
-                const float sibilance = deEssFilters[k].processSample (x);
+                const float sibilance = deEssState[k].process (x, deEss);
                 const float b = std::abs (sibilance);
                 const float cd = b > deEssEnv ? s.deEssAttack : s.deEssRelease;
                 deEssEnv = deEssEnv * cd + (1.0f - cd) * b;
@@ -126,15 +155,15 @@ void TolvanexProcessor::processSamples (float* const* channels, int numChannels,
                 }
             }
 
-            x = airFilters[k].processSample (presenceFilters[k].processSample (x));
+            x = airState[k].process (presenceState[k].process (x, presence), air);
 
             if constexpr (withDelay)
             {
                 // Read before write; the echo is added on top of the dry signal.
-                auto& line = delayBuffers[k];
-                const float y = line[(size_t) tolvanex::delayReadIndex (writePos, delay.samples, lineLength)];
-                line[(size_t) writePos] = delay.feedback * y + x;
-                x = x + delay.mix * y;
+                float* const line = lines[k];
+                const float y = line[readPos];
+                line[writePos] = delayFeedback * y + x;
+                x = x + delayMix * y;
             }
 
             channels[ch][n] = x * s.outputGain;
@@ -144,6 +173,13 @@ void TolvanexProcessor::processSamples (float* const* channels, int numChannels,
         writePos = writePos + 1 < lineLength ? writePos + 1 : 0;
     }
 
+    for (size_t k = 0; k < 2; ++k)
+    {
+        lowCutFilters[k] = lowCutState[k];
+        presenceFilters[k] = presenceState[k];
+        airFilters[k] = airState[k];
+        deEssFilters[k] = deEssState[k];
+    }
     gateEnvelope = gateEnv;
     compEnvelope = compEnv;
     deEssEnvelope = deEssEnv;

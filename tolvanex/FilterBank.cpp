@@ -27,13 +27,10 @@ void TolvanexProcessor::prepareToPlay (double sampleRate, int)
 
     currentSampleRate = sampleRate;
 
-    // The designs go in before the reset, so that each filter sizes its state for the
-    // second-order design here rather than at its first sample on the audio thread. The state
-    // is all zeros either way.
-    updateFilters();
     for (auto* filters : { &lowCutFilters, &presenceFilters, &airFilters, &deEssFilters })
         for (auto& filter : *filters)
             filter.reset();
+    updateFilters();
 
     reverb.reset();
     reverb.setSampleRate (sampleRate);
@@ -60,18 +57,10 @@ void TolvanexProcessor::updateFilters()
     const float air = readParameter (*airParam, defaultValueOf (ids::air));
     const auto designs = tolvanex::designFilters (currentSampleRate, hpf, presence, air);
 
-    // Rewritten in place: no allocation, and both filters of a pair keep sharing one design.
-    // A filter's state carries over into its new design.
-    *lowCutDesign = designs.lowCut;
-    *presenceDesign = designs.presence;
-    *airDesign = designs.air;
-    *deEssDesign = designs.deEss;
-
-    for (size_t ch = 0; ch < 2; ++ch)
-    {
-        lowCutFilters[ch].coefficients = lowCutDesign;
-        presenceFilters[ch].coefficients = presenceDesign;
-        airFilters[ch].coefficients = airDesign;
-        deEssFilters[ch].coefficients = deEssDesign;
-    }
+    // Both filters of a pair use the one design; a filter's state carries over into its new
+    // design.
+    lowCutDesign = Section::Coefficients::normalised (designs.lowCut);
+    presenceDesign = Section::Coefficients::normalised (designs.presence);
+    airDesign = Section::Coefficients::normalised (designs.air);
+    deEssDesign = Section::Coefficients::normalised (designs.deEss);
 }

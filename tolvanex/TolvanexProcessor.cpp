@@ -1,23 +1,11 @@
 #include "TolvanexProcessor.h"
 #include "ParameterTable.h"
 
-namespace
-{
-juce::dsp::IIR::Coefficients<float>::Ptr passThroughDesign()
-{
-    return new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 1.0f, 0.0f);
-}
-} // namespace
-
 TolvanexProcessor::TolvanexProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterState (*this, nullptr, "PARAMS", createLayout()),
-      lowCutDesign (passThroughDesign()),
-      presenceDesign (passThroughDesign()),
-      airDesign (passThroughDesign()),
-      deEssDesign (passThroughDesign())
+      parameterState (*this, nullptr, "PARAMS", createLayout())
 {
     // Every ID exists by construction, so no handle is null.
     hpfParam = parameterState.getRawParameterValue (tolvanex::ids::hpf);

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include "ChainMath.h"
+#include "Reverb.h"
+#include "SecondOrderSection.h"
 
 #include <array>
 #include <atomic>
@@ -69,8 +70,7 @@ public:
 private:
     friend struct TolvanexProcessorInspector; // lets the tests look at the processing state
 
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using Design = juce::dsp::IIR::Coefficients<float>;
+    using Section = tolvanex::SecondOrderSection;
 
     struct DelaySettings
     {
@@ -83,7 +83,11 @@ private:
     // the delay lines.
     bool isPrepared() const noexcept { return ! delayBuffers[0].empty(); }
 
-    template <bool withDeEsser, bool withDelay>
+    template <int fixedChannels>
+    void processSamples (float* const* channels, int numChannels, int numSamples,
+                         const tolvanex::DynamicsSettings& dynamics, const DelaySettings& delay,
+                         bool withDeEsser, bool withDelay) noexcept;
+    template <int fixedChannels, bool withDeEsser, bool withDelay>
     void processSamples (float* const* channels, int numChannels, int numSamples,
                          const tolvanex::DynamicsSettings& dynamics, const DelaySettings& delay) noexcept;
 
@@ -101,11 +105,11 @@ private:
     std::atomic<float>* engageParam = nullptr;
 
     // Element 0 of every per-channel pair serves buffer channel 0, element 1 channel 1.
-    std::array<Filter, 2> lowCutFilters;
-    std::array<Filter, 2> presenceFilters;
-    std::array<Filter, 2> airFilters;
-    std::array<Filter, 2> deEssFilters;
-    juce::Reverb reverb;
+    std::array<Section, 2> lowCutFilters;
+    std::array<Section, 2> presenceFilters;
+    std::array<Section, 2> airFilters;
+    std::array<Section, 2> deEssFilters;
+    tolvanex::Reverb reverb;
     std::array<std::vector<float>, 2> delayBuffers;
     int delayBufferSize = 1;
     int delayWritePos = 0;
@@ -115,9 +119,8 @@ private:
     float compEnvelope = 0.0f;
     float deEssEnvelope = 0.0f;
 
-    // One design object per filter pair, shared by the pair's two filters and rewritten in
-    // place by updateFilters, so that the audio thread never allocates a design.
-    Design::Ptr lowCutDesign, presenceDesign, airDesign, deEssDesign;
+    // One design per filter pair, used by the pair's two filters and rewritten by updateFilters.
+    Section::Coefficients lowCutDesign, presenceDesign, airDesign, deEssDesign;
 
     int currentProgram = 0;
 

@@ -188,9 +188,9 @@ public:
         return use;
     }
 
-    // Resolve with: addr2line -f -C -e Tolvanex.so OFFSET...
     static constexpr bool countsTheHost = true;
 
+    // Resolve with: addr2line -f -C -e Tolvanex.so OFFSET...
     void report() const
     {
         for (const auto& [where, count] : pluginSites) {

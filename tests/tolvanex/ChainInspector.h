@@ -23,15 +23,17 @@ struct TolvanexProcessorInspector
         return true;
     }
 
-    // Whether a filter's memory is all zeros: from zero state, a zero input gives a zero output.
-    // (Probing moves the filter by one zero sample, which leaves a zero state as it was.)
-    static bool hasSilentState (juce::dsp::IIR::Filter<float>& filter) { return filter.processSample (0.0f) == 0.0f; }
+    using Section = tolvanex::SecondOrderSection;
+
+    // Whether a filter's memory is all zeros.
+    static bool hasSilentState (const Section& filter) { return filter.s1 == 0.0f && filter.s2 == 0.0f; }
 
     static bool deEssFilterIsSilent (TolvanexProcessor& p, int k) { return hasSilentState (p.deEssFilters[(size_t) k]); }
     static bool lowCutFilterIsSilent (TolvanexProcessor& p, int k) { return hasSilentState (p.lowCutFilters[(size_t) k]); }
 
-    static const juce::dsp::IIR::Coefficients<float>& lowCutDesign (TolvanexProcessor& p, int k) { return *p.lowCutFilters[(size_t) k].coefficients; }
-    static const juce::dsp::IIR::Coefficients<float>& presenceDesign (TolvanexProcessor& p, int k) { return *p.presenceFilters[(size_t) k].coefficients; }
-    static const juce::dsp::IIR::Coefficients<float>& airDesign (TolvanexProcessor& p, int k) { return *p.airFilters[(size_t) k].coefficients; }
-    static const juce::dsp::IIR::Coefficients<float>& deEssDesign (TolvanexProcessor& p, int k) { return *p.deEssFilters[(size_t) k].coefficients; }
+    // The designs, each used by both filters of its pair.
+    static const Section::Coefficients& lowCutDesign (TolvanexProcessor& p) { return p.lowCutDesign; }
+    static const Section::Coefficients& presenceDesign (TolvanexProcessor& p) { return p.presenceDesign; }
+    static const Section::Coefficients& airDesign (TolvanexProcessor& p) { return p.airDesign; }
+    static const Section::Coefficients& deEssDesign (TolvanexProcessor& p) { return p.deEssDesign; }
 };

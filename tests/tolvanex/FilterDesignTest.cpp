@@ -94,25 +94,77 @@ TEST (FilterDesigns, EveryEngagedBlockDesignsFromTheCurrentParameters)
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
 
+    // The designs, normalised as JUCE's coefficient objects hold them.
     using Coeffs = juce::dsp::IIR::Coefficients<float>;
-    const auto expectDesign = [] (const Coeffs& actual, const Coeffs::Ptr& expected)
+    const auto expectDesign = [] (const tolvanex::SecondOrderSection::Coefficients& actual, const Coeffs::Ptr& expected)
     {
-        EXPECT_EQ (actual.coefficients, expected->coefficients);
+        ASSERT_EQ (expected->getFilterOrder(), 2u);
+        const auto* c = expected->getRawCoefficients();
+        EXPECT_EQ ((std::array<float, 5> { actual.b0, actual.b1, actual.b2, actual.a1, actual.a2 }),
+                   (std::array<float, 5> { c[0], c[1], c[2], c[3], c[4] }));
     };
-    expectDesign (TolvanexProcessorInspector::lowCutDesign (p, 0), Coeffs::makeHighPass (48000.0, 150.0f));
-    expectDesign (TolvanexProcessorInspector::presenceDesign (p, 0),
+    expectDesign (TolvanexProcessorInspector::lowCutDesign (p), Coeffs::makeHighPass (48000.0, 150.0f));
+    expectDesign (TolvanexProcessorInspector::presenceDesign (p),
                   Coeffs::makePeakFilter (48000.0, 4200.0f, 0.9f, powf (10.0f, -4.0f * 0.05f)));
-    expectDesign (TolvanexProcessorInspector::airDesign (p, 0),
+    expectDesign (TolvanexProcessorInspector::airDesign (p),
                   Coeffs::makeHighShelf (48000.0, 11000.0f, 0.6f, powf (10.0f, 7.5f * 0.05f)));
-    expectDesign (TolvanexProcessorInspector::deEssDesign (p, 0), Coeffs::makeHighPass (48000.0, 5500.0f));
-
-    // Both filters of a pair share one design.
-    EXPECT_EQ (&TolvanexProcessorInspector::lowCutDesign (p, 0), &TolvanexProcessorInspector::lowCutDesign (p, 1));
-    EXPECT_EQ (&TolvanexProcessorInspector::airDesign (p, 0), &TolvanexProcessorInspector::airDesign (p, 1));
+    expectDesign (TolvanexProcessorInspector::deEssDesign (p), Coeffs::makeHighPass (48000.0, 5500.0f));
 
     // A bypassed block designs nothing.
     setPlainValue (p, "engage", 0.0f);
     setPlainValue (p, "hpf", 200.0f);
     p.processBlock (buffer, midi);
-    expectDesign (TolvanexProcessorInspector::lowCutDesign (p, 0), Coeffs::makeHighPass (48000.0, 150.0f));
+    expectDesign (TolvanexProcessorInspector::lowCutDesign (p), Coeffs::makeHighPass (48000.0, 150.0f));
+}
+
+// The chain's inline second-order section against JUCE's filter, on designs from across the
+// chain's range and beyond (a corner moved below half a low rate, a zero a0), with a design change
+// in mid-signal: the same output bits, sample for sample.
+TEST (FilterDesigns, SecondOrderSectionGivesTheBitsOfJucesFilter)
+{
+    using Coeffs = juce::dsp::IIR::Coefficients<float>;
+    const std::array<float, 6> designs[] = {
+        Designer::makeHighPass (8000.0, 30.0f),
+        Designer::makeHighPass (384000.0, 300.0f),
+        Designer::makePeakFilter (44100.0, 4200.0f, 0.9f, powf (10.0f, 9.0f * 0.05f)),
+        Designer::makePeakFilter (48000.0, 4200.0f, 0.9f, powf (10.0f, -6.0f * 0.05f)),
+        Designer::makeHighShelf (16000.0, 7200.0f, 0.6f, powf (10.0f, 3.5f * 0.05f)),
+        Designer::makeHighShelf (96000.0, 11000.0f, 0.6f, powf (10.0f, -6.0f * 0.05f)),
+        Designer::makeHighPass (22050.0, 5500.0f),
+        { 0.5f, -0.25f, 0.125f, 0.0f, 0.3f, 0.1f },
+    };
+
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    std::vector<float> input (6000);
+    for (auto& x : input)
+        x = sample (rng);
+    input[100] = 1.0e-30f; // tiny and huge values on the way
+    input[101] = -3.0e-39f;
+    input[102] = 1.0e6f;
+
+    for (size_t d = 0; d < std::size (designs); ++d)
+    {
+        const auto& first = designs[d];
+        const auto& second = designs[(d + 3) % std::size (designs)];
+
+        Coeffs::Ptr jucesDesign = new Coeffs (1.0f, 0.0f, 1.0f, 0.0f);
+        *jucesDesign = first;
+        juce::dsp::IIR::Filter<float> juces (jucesDesign);
+        tolvanex::SecondOrderSection ours;
+        auto ourDesign = tolvanex::SecondOrderSection::Coefficients::normalised (first);
+
+        for (size_t n = 0; n < input.size(); ++n)
+        {
+            if (n == input.size() / 2)
+            {
+                *jucesDesign = second;
+                ourDesign = tolvanex::SecondOrderSection::Coefficients::normalised (second);
+            }
+            const float expected = juces.processSample (input[n]);
+            const float actual = ours.process (input[n], ourDesign);
+            ASSERT_EQ (std::memcmp (&actual, &expected, sizeof (float)), 0)
+                << "design " << d << ", sample " << n << ": " << actual << " instead of " << expected;
+        }
+    }
 }
