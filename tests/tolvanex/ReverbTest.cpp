@@ -131,15 +131,19 @@ TEST (Reverb, GivesTheBitsOfJucesReverb)
 }
 
 // Below about 200 Hz JUCE's shortest delay lines have no samples (and JUCE would divide by
-// zero); the chain's reverb then still runs and gives finite output.
-TEST (Reverb, RunsAtSampleRatesTooLowForItsLines)
+// zero); above about 1.3 MHz JUCE's int arithmetic for the line sizes overflows. At both ends
+// of the rates the processor accepts, the chain's reverb still runs and gives finite output.
+TEST (Reverb, RunsAtSampleRatesOutsideJucesRange)
 {
-    tolvanex::Reverb reverb;
-    reverb.setSampleRate (100.0);
-    reverb.setParameters (parameters (0.62f, 0.45f, 1.0f, 0.85f, 1.0f, 0.0f));
-    std::vector<float> left (1000, 0.5f), right (1000, -0.25f);
-    reverb.processStereo (left.data(), right.data(), (int) left.size());
-    reverb.processMono (left.data(), (int) left.size());
-    for (size_t i = 0; i < left.size(); ++i)
-        ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << i;
+    for (const double rate : { 100.0, 3072000.0 })
+    {
+        tolvanex::Reverb reverb;
+        reverb.setSampleRate (rate);
+        reverb.setParameters (parameters (0.62f, 0.45f, 1.0f, 0.85f, 1.0f, 0.0f));
+        std::vector<float> left (1000, 0.5f), right (1000, -0.25f);
+        reverb.processStereo (left.data(), right.data(), (int) left.size());
+        reverb.processMono (left.data(), (int) left.size());
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << rate << " Hz, sample " << i;
+    }
 }
