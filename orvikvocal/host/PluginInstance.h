@@ -33,7 +33,8 @@ struct PluginInstance {
     std::atomic<bool> bypassed{false};
     // The last chunk handed to the host by effGetChunk; valid until the next
     // effGetChunk or effClose. Fixed size, so saving state never allocates.
-    std::array<unsigned char, kChunkSize> chunkBuffer{};
+    // Aligned for hosts that read the eight values in place as floats.
+    alignas(float) std::array<unsigned char, kChunkSize> chunkBuffer{};
 };
 
 // The instance behind a record the host passed in; null for a null record or

@@ -1,5 +1,6 @@
 // effGetChunk / effSetChunk: the 32-byte state of eight little-endian float32 knob values.
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -17,6 +18,8 @@ TEST(Chunk, FreshInstanceSavesEightHalvesInLittleEndian) {
     void* data = nullptr;
     EXPECT_EQ(plugin.dispatch(effGetChunk, 0, 0, &data), 32);
     ASSERT_NE(data, nullptr);
+    // Hosts may read the values in place as floats.
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % alignof(float), 0u);
     const auto* bytes = static_cast<const unsigned char*>(data);
     for (int32_t k = 0; k < kNumKnobs; ++k) {
         // 0.5f is 0x3F000000.
