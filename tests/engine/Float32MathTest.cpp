@@ -25,6 +25,8 @@ namespace f32 = orvik::f32;
 namespace detail = orvik::f32::detail;
 using detail::Fn;
 using f32::simd::Path;
+using mathcheck::bitsOf;
+using mathcheck::fromBits;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -32,20 +34,6 @@ constexpr float kMax = std::numeric_limits<float>::max();
 constexpr float kTiny = std::numeric_limits<float>::denorm_min();
 
 constexpr Fn kVectorFns[] = {Fn::log10, Fn::exp10, Fn::exp, Fn::sin, Fn::cos, Fn::tanh};
-
-float fromBits(uint32_t b)
-{
-    float v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
-
-uint32_t bitsOf(float v)
-{
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 std::string show(float v)
 {

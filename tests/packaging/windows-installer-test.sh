@@ -39,27 +39,19 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 step() { echo "--- $*"; }
 
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../x11/xvfb.sh"
+source "$here/../wine/prefix.sh"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vocal-installer.XXXXXX")
-xvfb_pid=""
 cleanup() {
-  WINEPREFIX="$tmp/prefix" wineserver -k >/dev/null 2>&1 || true
-  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  stop_wine "$tmp/prefix"
+  stop_xvfb
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$tmp/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [[ -s "$tmp/display" ]] && break
-  sleep 0.1
-done
-[[ -s "$tmp/display" ]] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$tmp/display")"
-export WINEPREFIX="$tmp/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wine wineboot -i </dev/null >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
-wineserver -w
+start_xvfb "$tmp" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+prepare_wine_prefix "$tmp/prefix"
 
 c="$WINEPREFIX/drive_c"
 program_files="$c/Program Files"

@@ -9,24 +9,16 @@ if (($# < 1)); then
   exit 2
 fi
 
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vocal-xvfb.XXXXXX")
-xvfb_pid=""
 cleanup() {
-  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+  stop_xvfb
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 9 -screen 0 1280x1024x24 -nolisten tcp 9>"$tmp/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [[ -s "$tmp/display" ]] && break
-  sleep 0.1
-done
-if [[ ! -s "$tmp/display" ]]; then
+if ! start_xvfb "$tmp"; then
   echo "run-under-xvfb: Xvfb did not start" >&2
   exit 1
 fi
-
-export DISPLAY=":$(head -n1 "$tmp/display")"
 "$@"

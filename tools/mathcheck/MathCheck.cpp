@@ -25,6 +25,8 @@ using mathcheck::Fn;
 namespace f32 = orvik::f32;
 namespace detail = orvik::f32::detail;
 using f32::simd::Path;
+using mathcheck::bitsOf;
+using mathcheck::fromBits;
 
 const char kUsage[] =
     "usage: mathcheck [--threads N] [--stride N] [--write-hard-cases FILE] [FUNCTION...]\n"
@@ -142,20 +144,6 @@ struct Stats {
         hardCases.insert(hardCases.end(), o.hardCases.begin(), o.hardCases.end());
     }
 };
-
-float fromBits(uint32_t b)
-{
-    float v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
-
-uint32_t bitsOf(float v)
-{
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 // Where the double evaluation approximates f (tanh is capped at |x| = 10, where it rounds to 1).
 bool errorIsMeaningful(Fn fn, float x)

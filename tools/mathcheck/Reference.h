@@ -5,6 +5,7 @@
 // the C library's double functions as the engine used them before it had its own (the "libm
 // path"). Shared by tools/mathcheck and the engine's tests.
 #include <cstdint>
+#include <cstring>
 
 #include "orvikvocal/engine/math/MathDetail.h"
 
@@ -53,5 +54,19 @@ struct Verdict {
 Verdict correctValue(Fn fn, float x, long double reference);
 
 bool sameFloat(float a, float b);  // equal bits, or both NaN
+
+inline uint32_t bitsOf(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+inline float fromBits(uint32_t b)
+{
+    float v;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
 
 }  // namespace mathcheck
