@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "EditorProbes.h"
+#include "HostCall.h"
 #include "PngWriter.h"
 #include "orvikvocal/host/Vst2Interface.h"
 
@@ -28,30 +29,13 @@ constexpr int32_t kWidth = 560;
 constexpr int32_t kHeight = 320;
 constexpr wchar_t kEditorClass[] = L"OrvikVocalEditor";
 
-constexpr int32_t kAudioMasterAutomate = 0;
-constexpr int32_t kAudioMasterBeginEdit = 43;
-constexpr int32_t kAudioMasterEndEdit = 44;
-
-struct HostCall {
-    int32_t opcode;
-    int32_t index;
-    float value;
-    bool operator==(const HostCall& other) const {
-        return opcode == other.opcode && index == other.index && value == other.value;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const HostCall& call) {
-    return out << "{opcode " << call.opcode << ", index " << call.index << ", value " << call.value << '}';
-}
-
 // The gesture notifications the plug-in sent, in order; other host calls are not kept.
 std::vector<HostCall> hostCalls;
 
 intptr_t VST2_CALL hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
-    if (opcode == kAudioMasterAutomate || opcode == kAudioMasterBeginEdit || opcode == kAudioMasterEndEdit)
+    if (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit)
         hostCalls.push_back({opcode, index, opt});
-    return opcode == 1 ? 2400 : 0;  // audioMasterVersion
+    return opcode == audioMasterVersion ? 2400 : 0;
 }
 
 LPARAM point(int32_t x, int32_t y) {
@@ -255,14 +239,14 @@ TEST_F(EditorWindow, DragMovesTheKnobAndTellsTheHost) {
     EXPECT_EQ(GetCapture(), nullptr);
 
     ASSERT_EQ(hostCalls.size(), 5u);
-    EXPECT_EQ(hostCalls[0], (HostCall{kAudioMasterBeginEdit, 2, 0.0f}));
-    EXPECT_EQ(hostCalls[1].opcode, kAudioMasterAutomate);
+    EXPECT_EQ(hostCalls[0], (HostCall{audioMasterBeginEdit, 2, 0.0f}));
+    EXPECT_EQ(hostCalls[1].opcode, audioMasterAutomate);
     EXPECT_EQ(hostCalls[1].index, 2);
     EXPECT_NEAR(hostCalls[1].value, 0.55f, 1e-6f);
-    EXPECT_EQ(hostCalls[2].opcode, kAudioMasterAutomate);
+    EXPECT_EQ(hostCalls[2].opcode, audioMasterAutomate);
     EXPECT_NEAR(hostCalls[2].value, 0.6f, 1e-6f);
-    EXPECT_EQ(hostCalls[3], (HostCall{kAudioMasterAutomate, 2, 0.0f}));
-    EXPECT_EQ(hostCalls[4], (HostCall{kAudioMasterEndEdit, 2, 0.0f}));
+    EXPECT_EQ(hostCalls[3], (HostCall{audioMasterAutomate, 2, 0.0f}));
+    EXPECT_EQ(hostCalls[4], (HostCall{audioMasterEndEdit, 2, 0.0f}));
 
     // The saved state holds what the drag left.
     float* chunk = nullptr;
@@ -290,8 +274,8 @@ TEST_F(EditorWindow, DoubleClickSendsTheKnobHome) {
     EXPECT_EQ(plugin.get(3), 0.5f);
     EXPECT_EQ(GetCapture(), nullptr);
     const std::vector<HostCall> expected = {
-        {kAudioMasterBeginEdit, 3, 0.0f}, {kAudioMasterEndEdit, 3, 0.0f},   {kAudioMasterBeginEdit, 3, 0.0f},
-        {kAudioMasterAutomate, 3, 0.5f},  {kAudioMasterEndEdit, 3, 0.0f},
+        {audioMasterBeginEdit, 3, 0.0f}, {audioMasterEndEdit, 3, 0.0f},   {audioMasterBeginEdit, 3, 0.0f},
+        {audioMasterAutomate, 3, 0.5f},  {audioMasterEndEdit, 3, 0.0f},
     };
     EXPECT_EQ(hostCalls, expected);
     char display[8] = {};
@@ -399,7 +383,7 @@ TEST(EditorLifetime, HostWindowDestroyedBeforeEditClose) {
     hostCalls.clear();
     DestroyWindow(hostWindow);
     EXPECT_FALSE(IsWindow(editor));
-    EXPECT_EQ(hostCalls, (std::vector<HostCall>{{kAudioMasterEndEdit, 0, 0.0f}})) << "the cut-off drag is closed";
+    EXPECT_EQ(hostCalls, (std::vector<HostCall>{{audioMasterEndEdit, 0, 0.0f}})) << "the cut-off drag is closed";
     EXPECT_EQ(plugin.dispatch(effEditClose), 0);
     EXPECT_EQ(plugin.dispatch(effEditIdle), 0);
     EXPECT_FALSE(classRegistered(plugin.module));
@@ -462,7 +446,7 @@ TEST(EditorLifetime, ClosedFromAnotherThreadWhileADragRuns) {
 
         EXPECT_FALSE(IsWindow(editor));
         EXPECT_EQ(findEditor(hostWindow), nullptr);
-        EXPECT_EQ(hostCalls, (std::vector<HostCall>{{kAudioMasterEndEdit, 0, 0.0f}})) << "the cut-off drag is closed";
+        EXPECT_EQ(hostCalls, (std::vector<HostCall>{{audioMasterEndEdit, 0, 0.0f}})) << "the cut-off drag is closed";
         EXPECT_FALSE(classRegistered(plugin.module));
         // Whatever the host window still sends its children finds no editor.
         SendMessageW(editor, WM_MOUSEMOVE, 0, point(66, 100));

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "EditorProbes.h"
+#include "HostCall.h"
 #include "ExpectedPicture.h"
 #include "PngWriter.h"
 #include "RecordingCanvas.h"
@@ -58,19 +59,6 @@ int countHostError(Display*, XErrorEvent*) {
 bool hostHandlerInstalled() {
     const XErrorHandler current = XSetErrorHandler(&countHostError);
     return current == &countHostError;
-}
-
-struct HostCall {
-    int32_t opcode;
-    int32_t index;
-    float value;
-    bool operator==(const HostCall& other) const {
-        return opcode == other.opcode && index == other.index && value == other.value;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const HostCall& call) {
-    return out << "{opcode " << call.opcode << ", index " << call.index << ", value " << call.value << '}';
 }
 
 // The gesture notifications the plug-in sent, in order.
