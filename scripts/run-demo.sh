@@ -76,7 +76,7 @@ find_bundle() {
 }
 
 linux_tolvanex=$(find_bundle build/linux/tolvanex)
-linux_orvik=build/linux/orvikvocal/host/OrvikVocal.so
+linux_orvik=build/linux/orvikvocal/vst2/OrvikVocal.so
 renderer=build/linux/tools/renderer/vocal-render
 
 for built in "$linux_orvik" "$renderer"; do

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "orvikvocal/host/Vst2Interface.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 extern "C" AEffect* VSTPluginMain(audioMasterCallback hostCallback);
 

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
 
@@ -14,7 +13,7 @@ float clampUnit(float value) noexcept {
 }
 
 void endDrag(EditorState& state) noexcept {
-    if (state.onEndEdit != nullptr && state.dragIndex >= 0) state.onEndEdit(state.effect, state.dragIndex);
+    if (state.host != nullptr && state.dragIndex >= 0) state.host->endEdit(state.dragIndex);
     state.dragging = false;
     state.dragIndex = -1;
 }
@@ -39,7 +38,7 @@ int32_t knobAt(const EditorState& state, int32_t x, int32_t y) noexcept {
 }
 
 void editorMouseDown(EditorState& state, EditorWindowActions& window, MousePoint point) noexcept {
-    if (state.engine == nullptr) return;
+    if (state.host == nullptr) return;
     const int32_t index = knobAt(state, point.x, point.y);
     if (index < 0) return;
     // A press without the previous release (lost message) closes the old gesture first.
@@ -48,18 +47,18 @@ void editorMouseDown(EditorState& state, EditorWindowActions& window, MousePoint
     state.dragIndex = index;
     state.lastMouseY = point.y;
     window.captureMouse();
-    if (state.onBeginEdit != nullptr) state.onBeginEdit(state.effect, index);
+    state.host->beginEdit(index);
 }
 
 void editorMouseMove(EditorState& state, EditorWindowActions& window, MousePoint point) noexcept {
-    if (!state.dragging || state.dragIndex < 0 || state.engine == nullptr) return;
+    if (!state.dragging || state.dragIndex < 0 || state.host == nullptr) return;
     // Relative: each pixel of upward travel adds kDragValuePerPixel, whatever the start point.
     const float delta = static_cast<float>(state.lastMouseY - point.y) * kDragValuePerPixel;
     state.lastMouseY = point.y;
     const int32_t index = state.dragIndex;
-    const float value = clampUnit(state.engine->knob(index) + delta);
-    state.engine->setKnob(index, value);
-    if (state.onAutomate != nullptr) state.onAutomate(state.effect, index, value);
+    const float value = clampUnit(state.host->knobValue(index) + delta);
+    state.host->setKnobValue(index, value);
+    state.host->automate(index, value);
     window.repaint();
 }
 
@@ -70,13 +69,13 @@ void editorMouseUp(EditorState& state, EditorWindowActions& window) noexcept {
 }
 
 void editorDoubleClick(EditorState& state, EditorWindowActions& window, MousePoint point) noexcept {
-    if (state.engine == nullptr) return;
+    if (state.host == nullptr) return;
     const int32_t index = knobAt(state, point.x, point.y);
     if (index < 0) return;
-    if (state.onBeginEdit != nullptr) state.onBeginEdit(state.effect, index);
-    state.engine->setKnob(index, kKnobHome);
-    if (state.onAutomate != nullptr) state.onAutomate(state.effect, index, kKnobHome);
-    if (state.onEndEdit != nullptr) state.onEndEdit(state.effect, index);
+    state.host->beginEdit(index);
+    state.host->setKnobValue(index, kKnobHome);
+    state.host->automate(index, kKnobHome);
+    state.host->endEdit(index);
     window.repaint();
 }
 

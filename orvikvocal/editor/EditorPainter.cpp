@@ -136,7 +136,7 @@ bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept {
 KnobValues editorKnobValues(const EditorState& state) noexcept {
     KnobValues values{};
     for (int32_t k = 0; k < kNumKnobs; ++k)
-        values.value[k] = state.engine != nullptr ? state.engine->knob(k) : kKnobHome;
+        values.value[k] = state.host != nullptr ? state.host->knobValue(k) : kKnobHome;
     return values;
 }
 
@@ -160,7 +160,7 @@ namespace {
 bool showsOtherValues(const EditorState& state, const KnobValues& values) noexcept {
     if (!state.pictureShown) return true;
     for (int32_t k = 0; k < kNumKnobs; ++k) {
-        // Knob values are never NaN (the engine refuses it), so != is exact.
+        // Knob values are never NaN (every host store refuses it), so != is exact.
         if (values.value[k] != state.shownKnobValues[k]) return true;
     }
     return false;

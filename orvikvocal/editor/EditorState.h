@@ -2,17 +2,10 @@
 
 #include <cstdint>
 
+#include "orvikvocal/editor/EditorHost.h"
 #include "orvikvocal/engine/KnobTable.h"
 
-struct AEffect;
-
 namespace orvik {
-
-class VocalEngine;
-
-// Host notifications the editor sends through; see PluginInstance.
-using EditNotifier = void (*)(AEffect* effect, int32_t index);
-using AutomateNotifier = void (*)(AEffect* effect, int32_t index, float value);
 
 struct KnobLayout {
     int32_t x = 0;       // centre, editor pixels
@@ -30,11 +23,9 @@ struct EditorState {
     void* window = nullptr;
     // What the host gave to effEditOpen: its HWND on Windows, its X11 window id on Linux.
     void* parentWindow = nullptr;
-    VocalEngine* engine = nullptr;
-    AEffect* effect = nullptr;
-    EditNotifier onBeginEdit = nullptr;
-    AutomateNotifier onAutomate = nullptr;
-    EditNotifier onEndEdit = nullptr;
+    // The plug-in's side: knob values and the host's edit gestures. Null: every knob is drawn
+    // at home and the mouse changes nothing.
+    EditorHost* host = nullptr;
     int32_t width = 560;
     int32_t height = 320;
     int32_t dragIndex = -1;
@@ -42,7 +33,7 @@ struct EditorState {
     bool dragging = false;
     KnobLayout knobs[kNumKnobs]{};
     // The knob values of the picture the window shows, valid once pictureShown
-    // is set; idle calls repaint only when the engine's values differ from these.
+    // is set; idle calls repaint only when the host's values differ from these.
     float shownKnobValues[kNumKnobs]{};
     bool pictureShown = false;
 };

@@ -8,6 +8,7 @@
 #include "orvikvocal/editor/EditorInput.h"
 #include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/engine/VocalEngine.h"
+#include "EngineEditorHost.h"
 
 namespace orvik {
 namespace {
@@ -29,9 +30,15 @@ std::ostream& operator<<(std::ostream& out, const Event& event) {
 
 std::vector<Event>* recording = nullptr;
 
-void recordBeginEdit(AEffect*, int32_t index) { recording->push_back({Event::beginEdit, index}); }
-void recordAutomate(AEffect*, int32_t index, float value) { recording->push_back({Event::automate, index, value}); }
-void recordEndEdit(AEffect*, int32_t index) { recording->push_back({Event::endEdit, index}); }
+class RecordingHost final : public EngineEditorHost {
+public:
+    using EngineEditorHost::EngineEditorHost;
+    void beginEdit(int32_t index) noexcept override { recording->push_back({Event::beginEdit, index}); }
+    void automate(int32_t index, float value) noexcept override {
+        recording->push_back({Event::automate, index, value});
+    }
+    void endEdit(int32_t index) noexcept override { recording->push_back({Event::endEdit, index}); }
+};
 
 class RecordingWindow final : public EditorWindowActions {
 public:
@@ -44,10 +51,7 @@ class EditorInput : public ::testing::Test {
 protected:
     void SetUp() override {
         recording = &events;
-        state.engine = &engine;
-        state.onBeginEdit = recordBeginEdit;
-        state.onAutomate = recordAutomate;
-        state.onEndEdit = recordEndEdit;
+        state.host = &host;
         layoutKnobs(state);
     }
     void TearDown() override { recording = nullptr; }
@@ -58,6 +62,7 @@ protected:
     void doubleClick(int32_t x, int32_t y) { editorDoubleClick(state, window, {x, y}); }
 
     VocalEngine engine;
+    RecordingHost host{engine};
     EditorState state;
     RecordingWindow window;
     std::vector<Event> events;
@@ -196,10 +201,9 @@ TEST_F(EditorInput, DoubleClickOffTheKnobsChangesNothing) {
     EXPECT_EQ(engine.knob(3), 0.8f);
 }
 
-TEST_F(EditorInput, MissingHooksSkipTheNotificationButNotTheChange) {
-    state.onBeginEdit = nullptr;
-    state.onAutomate = nullptr;
-    state.onEndEdit = nullptr;
+TEST_F(EditorInput, AHostThatIgnoresTheGesturesStillGetsTheChange) {
+    EngineEditorHost silentHost(engine);
+    state.host = &silentHost;
     engine.setKnob(5, 0.9f);
     doubleClick(371, 242);
     EXPECT_EQ(engine.knob(5), 0.5f);
@@ -211,8 +215,8 @@ TEST_F(EditorInput, MissingHooksSkipTheNotificationButNotTheChange) {
     EXPECT_EQ(events, expected);
 }
 
-TEST_F(EditorInput, WithoutAnEngineKnobsCannotBeGrabbed) {
-    state.engine = nullptr;
+TEST_F(EditorInput, WithoutAHostKnobsCannotBeGrabbed) {
+    state.host = nullptr;
     down(66, 242);
     move(66, 200);
     up();

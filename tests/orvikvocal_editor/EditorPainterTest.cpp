@@ -8,6 +8,7 @@
 #include "orvikvocal/editor/EditorPainter.h"
 #include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/engine/VocalEngine.h"
+#include "EngineEditorHost.h"
 
 namespace orvik {
 
@@ -61,7 +62,7 @@ TEST(EditorPainter, OrbShadesTheDiscOnly) {
 class EditorPicture : public ::testing::Test {
 protected:
     void SetUp() override {
-        state.engine = &engine;
+        state.host = &host;
         layoutKnobs(state);
     }
     const std::vector<Shape>& paint() {
@@ -78,6 +79,7 @@ protected:
     }
 
     VocalEngine engine;
+    EngineEditorHost host{engine};
     EditorState state;
     RecordingCanvas canvas;
 };
@@ -188,9 +190,9 @@ TEST_F(EditorPicture, KnobsShowTheEngineValues) {
     }
 }
 
-TEST_F(EditorPicture, WithoutAnEngineEveryKnobIsDrawnAtHome) {
+TEST_F(EditorPicture, WithoutAHostEveryKnobIsDrawnAtHome) {
     engine.setKnob(2, 0.9f);
-    state.engine = nullptr;
+    state.host = nullptr;
     for (int32_t k = 0; k < kNumKnobs; ++k) {
         const std::vector<Shape> knob = knobShapes(k);
         EXPECT_EQ(knob[0].colour, (Rgb{130, 100, 187})) << k;
@@ -233,8 +235,8 @@ TEST_F(EditorPicture, IsStaleUntilPaintedAndWhenAKnobMovesAwayFromThePicture) {
     EXPECT_TRUE(editorPictureIsStale(state));
 }
 
-TEST_F(EditorPicture, WithoutAnEngineThePictureAtHomeStaysCurrent) {
-    state.engine = nullptr;
+TEST_F(EditorPicture, WithoutAHostThePictureAtHomeStaysCurrent) {
+    state.host = nullptr;
     paintEditorPicture(state, canvas);
     for (float shown : state.shownKnobValues) EXPECT_EQ(shown, 0.5f);
     EXPECT_FALSE(editorPictureIsStale(state));

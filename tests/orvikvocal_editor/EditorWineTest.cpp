@@ -18,7 +18,7 @@
 #include "EditorProbes.h"
 #include "HostCall.h"
 #include "PngWriter.h"
-#include "orvikvocal/host/Vst2Interface.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 namespace {
 

@@ -20,13 +20,14 @@
 #include <vector>
 
 #include "EditorProbes.h"
+#include "EngineEditorHost.h"
 #include "HostCall.h"
 #include "ExpectedPicture.h"
 #include "PngWriter.h"
 #include "RecordingCanvas.h"
 #include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/engine/VocalEngine.h"
-#include "orvikvocal/host/Vst2Interface.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 // After GoogleTest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
@@ -315,8 +316,9 @@ TEST_F(X11Editor, PaintsThePictureOfTheKnobValues) {
     // Every pixel the painter's shapes decide on their own.
     orvik::VocalEngine engine;
     for (int32_t k = 0; k < 8; ++k) engine.setKnob(k, editorprobes::kKnobValues[k]);
+    orvik::EngineEditorHost editorHost(engine);
     orvik::EditorState state;
-    state.engine = &engine;
+    state.host = &editorHost;
     orvik::layoutKnobs(state);
     orvik::RecordingCanvas canvas;
     orvik::paintEditor(state, canvas);
@@ -663,8 +665,9 @@ TEST(X11EditorPicture, EqualsTheWindowsPictureWhereTheShapesAreSolid) {
 
     orvik::VocalEngine engine;
     for (int32_t k = 0; k < 8; ++k) engine.setKnob(k, editorprobes::kKnobValues[k]);
+    orvik::EngineEditorHost editorHost(engine);
     orvik::EditorState state;
-    state.engine = &engine;
+    state.host = &editorHost;
     orvik::layoutKnobs(state);
     orvik::RecordingCanvas canvas;
     orvik::paintEditor(state, canvas);

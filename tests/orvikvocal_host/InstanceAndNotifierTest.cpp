@@ -1,4 +1,4 @@
-// Instance creation and the notifiers the editor calls through its hooks.
+// Instance creation and the host notifications the editor sends through the instance.
 // Linked against the host library directly, so that the notifiers are reached
 // without an editor window.
 
@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "orvikvocal/host/HostNotifiers.h"
-#include "orvikvocal/host/PluginInstance.h"
+#include "orvikvocal/vst2/HostNotifiers.h"
+#include "orvikvocal/vst2/PluginInstance.h"
 
 // Lets a test make the next non-throwing allocation fail, as it would when memory runs out.
 namespace {
@@ -69,9 +69,9 @@ TEST(Notifiers, EachMakesOneHostCallWithTheInstancesRecord) {
     AEffect* effect = &instance->effect;
     calls.clear();
 
-    notifyBeginEdit(effect, 3);
-    notifyAutomate(effect, 3, 0.625f);
-    notifyEndEdit(effect, 3);
+    instance->editorHost.beginEdit(3);
+    instance->editorHost.automate(3, 0.625f);
+    instance->editorHost.endEdit(3);
 
     ASSERT_EQ(calls.size(), 3u);
     const int32_t opcodes[] = {audioMasterBeginEdit, audioMasterAutomate, audioMasterEndEdit};
@@ -93,33 +93,34 @@ TEST(Notifiers, DoNothingWithoutHostCallbackOrInstance) {
     InstancePtr instance(createPluginInstance(nullptr));
     ASSERT_NE(instance, nullptr);
     calls.clear();
-    for (AEffect* effect : {&instance->effect, static_cast<AEffect*>(nullptr)}) {
-        notifyBeginEdit(effect, 1);
-        notifyAutomate(effect, 1, 0.5f);
-        notifyEndEdit(effect, 1);
-    }
+    instance->editorHost.beginEdit(1);
+    instance->editorHost.automate(1, 0.5f);
+    instance->editorHost.endEdit(1);
+    // A record the host kept after effClose has no instance behind it.
+    AEffect closed{};
+    Vst2EditorHost orphan(closed);
+    orphan.beginEdit(1);
+    orphan.automate(1, 0.5f);
+    orphan.endEdit(1);
     EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(orphan.knobValue(1), 0.5f);
 }
 
 TEST(PluginInstance, StartsWithTheEditorDefaultsAndNoHooks) {
     InstancePtr instance(createPluginInstance(record));
     ASSERT_NE(instance, nullptr);
-    const EditorState& editor = instance->editor;
+    const EditorState& editor = instance->core.editor;
     EXPECT_EQ(editor.width, 560);
     EXPECT_EQ(editor.height, 320);
     EXPECT_EQ(editor.dragIndex, -1);
     EXPECT_FALSE(editor.dragging);
     EXPECT_EQ(editor.window, nullptr);
     EXPECT_EQ(editor.parentWindow, nullptr);
-    EXPECT_EQ(editor.engine, nullptr);
-    EXPECT_EQ(editor.effect, nullptr);
-    EXPECT_EQ(editor.onBeginEdit, nullptr);
-    EXPECT_EQ(editor.onAutomate, nullptr);
-    EXPECT_EQ(editor.onEndEdit, nullptr);
-    EXPECT_FALSE(instance->editorOpen);
-    EXPECT_EQ(instance->hostSampleRate, 48000.0f);
+    EXPECT_EQ(editor.host, nullptr);
+    EXPECT_FALSE(instance->core.editorOpen);
+    EXPECT_EQ(instance->core.hostSampleRate, 48000.0f);
     EXPECT_EQ(instance->hostCallback, record);
-    EXPECT_FALSE(instance->engine.prepared);
+    EXPECT_FALSE(instance->core.engine.prepared);
     EXPECT_EQ(static_cast<void*>(instance.get()), static_cast<void*>(&instance->effect));
 }
 

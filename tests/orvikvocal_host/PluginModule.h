@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "orvikvocal/host/Vst2Interface.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 // The plug-in module under test, loaded the way a host loads it: by path,
 // entry points looked up by name. dlopen on Linux, LoadLibrary on Windows.

@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
 renderer=$1 module=$2 windows=$3 runner=$4 seconds=$5
 
 exe="$windows/tests/orvikvocal_host/orvikvocal_render_digest.exe"
-dll="$windows/orvikvocal/host/OrvikVocal.dll"
+dll="$windows/orvikvocal/vst2/OrvikVocal.dll"
 if [[ ! -f "$windows/CMakeCache.txt" ]]; then
   skip "no Windows build in $windows"
 fi

@@ -14,7 +14,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 if [[ ! -f "$dir/CMakeCache.txt" ]]; then
   skip "no Windows build in $dir (configure and build the windows preset first)"
 fi
-dll="$dir/orvikvocal/host/OrvikVocal.dll"
+dll="$dir/orvikvocal/vst2/OrvikVocal.dll"
 exe="$dir/tests/orvikvocal_host/orvikvocal_host_test_win.exe"
 
 case "$mode" in

@@ -26,7 +26,7 @@ if [[ ! -f "$dir/CMakeCache.txt" ]]; then
 fi
 orvik_host="$dir/tests/orvikvocal_host/orvikvocal_host_test_win.exe"
 tolvanex_host="$dir/tests/windows/tolvanex_wine_tests.exe"
-built_dll="$dir/orvikvocal/host/OrvikVocal.dll"
+built_dll="$dir/orvikvocal/vst2/OrvikVocal.dll"
 built_bundle="$dir/tolvanex/Tolvanex_artefacts/Release/VST3/Tolvanex.vst3"
 for f in "$setup" "$zip" "$orvik_host" "$tolvanex_host" "$built_dll" "$built_bundle"; do
   if [[ ! -e "$f" ]]; then

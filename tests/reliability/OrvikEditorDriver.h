@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "orvikvocal/host/Vst2Interface.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 namespace reliability {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "orvikvocal/host/Vst2Interface.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 namespace reliability {
 

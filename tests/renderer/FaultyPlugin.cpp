@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "orvikvocal/host/Vst2Interface.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 // Builds without an entry point, or whose entry returns nothing, leave these unused.
 namespace {

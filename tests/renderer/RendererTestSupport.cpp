@@ -13,7 +13,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "orvikvocal/host/Vst2Interface.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 extern char** environ;
 

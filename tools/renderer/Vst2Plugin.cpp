@@ -9,7 +9,7 @@
 
 #include "NumberText.h"
 #include "RenderError.h"
-#include "orvikvocal/host/Vst2Interface.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 namespace render {
 namespace {

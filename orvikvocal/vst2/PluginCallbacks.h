@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "orvikvocal/host/Vst2Interface.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 // The functions installed in the effect record. None of them lets an exception
 // reach the host. Threads: the dispatcher is called on the host's UI thread,

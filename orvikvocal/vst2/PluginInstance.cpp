@@ -1,9 +1,9 @@
-#include "orvikvocal/host/PluginInstance.h"
+#include "orvikvocal/vst2/PluginInstance.h"
 
 #include <new>
 
 #include "orvikvocal/editor/EditorWindow.h"
-#include "orvikvocal/host/PluginCallbacks.h"
+#include "orvikvocal/vst2/PluginCallbacks.h"
 
 namespace orvik {
 
@@ -23,7 +23,6 @@ PluginInstance* createPluginInstance(audioMasterCallback hostCallback) noexcept 
     if (instance == nullptr) return nullptr;
 
     instance->hostCallback = hostCallback;
-    instance->hostSampleRate = kInitialHostSampleRate;
 
     AEffect& effect = instance->effect;
     effect.magic = kEffectMagic;
@@ -49,8 +48,7 @@ PluginInstance* createPluginInstance(audioMasterCallback hostCallback) noexcept 
 
 void destroyPluginInstance(PluginInstance* instance) noexcept {
     if (instance == nullptr) return;
-    closeEditorWindow(instance->editor);  // also drops the editor's window class
-    instance->editorOpen = false;
+    instance->core.closeEditor();  // also drops the editor's window class
     // A host that still holds the record after effClose must not find an instance in it.
     instance->effect.object = nullptr;
     delete instance;

@@ -1,8 +1,6 @@
-#include "orvikvocal/host/StateChunk.h"
+#include "orvikvocal/plugin/StateChunk.h"
 
 #include <cstring>
-
-#include "orvikvocal/host/PluginInstance.h"
 
 namespace orvik {
 

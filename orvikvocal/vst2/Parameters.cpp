@@ -1,5 +1,5 @@
-#include "orvikvocal/host/PluginCallbacks.h"
-#include "orvikvocal/host/PluginInstance.h"
+#include "orvikvocal/vst2/PluginCallbacks.h"
+#include "orvikvocal/vst2/PluginInstance.h"
 
 namespace orvik {
 
@@ -8,14 +8,14 @@ namespace orvik {
 // locking, so this is safe while processReplacing runs.
 void VST2_CALL setParameter(AEffect* effect, int32_t index, float value) {
     try {
-        if (PluginInstance* instance = instanceOf(effect)) instance->engine.setKnob(index, value);
+        if (PluginInstance* instance = instanceOf(effect)) instance->core.setKnob(index, value);
     } catch (...) {
     }
 }
 
 float VST2_CALL getParameter(AEffect* effect, int32_t index) {
     try {
-        if (PluginInstance* instance = instanceOf(effect)) return instance->engine.knob(index);
+        if (PluginInstance* instance = instanceOf(effect)) return instance->core.knob(index);
     } catch (...) {
     }
     return 0.0f;

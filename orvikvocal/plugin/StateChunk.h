@@ -6,6 +6,8 @@
 
 namespace orvik {
 
+constexpr int32_t kChunkSize = 4 * kNumKnobs;  // eight float32 knob values
+
 // The saved state: the eight knob values as little-endian float32, in
 // parameter order, 32 bytes, no header. The same chunk serves bank and program.
 

@@ -1,8 +1,8 @@
 // The module's two exports. Windows exports them by name and ordinal through
 // OrvikVocal.def, Linux through OrvikVocal.map; nothing else is visible.
 
-#include "orvikvocal/host/PluginInstance.h"
-#include "orvikvocal/host/Vst2Interface.h"
+#include "orvikvocal/vst2/PluginInstance.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 #if defined(_WIN32)
 #define ORVIK_EXPORT

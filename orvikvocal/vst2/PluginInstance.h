@@ -1,36 +1,26 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 
-#include "orvikvocal/engine/VocalEngine.h"
-#include "orvikvocal/editor/EditorState.h"
-#include "orvikvocal/host/Vst2Interface.h"
-
-#include "VocalStripsIdentity.h"
+#include "orvikvocal/plugin/PluginCore.h"
+#include "orvikvocal/plugin/PluginIdentity.h"
+#include "orvikvocal/plugin/StateChunk.h"
+#include "orvikvocal/vst2/HostNotifiers.h"
+#include "orvikvocal/vst2/Vst2Interface.h"
 
 namespace orvik {
-
-constexpr int32_t kChunkSize = 4 * kNumKnobs;  // eight float32 knob values
-constexpr float kInitialHostSampleRate = 48000.0f;
-constexpr int32_t kUniqueId = vst2FourCc('O', 'k', 'i', 'C');
-constexpr int32_t kPluginVersion = ORVIK_VST2_VERSION;
 
 // One allocation per plug-in instance, from VSTPluginMain until effClose.
 // The effect record comes first, so its address is the instance's; every host
 // call finds the instance through effect.object.
 struct PluginInstance {
     AEffect effect{};
-    VocalEngine engine;
-    EditorState editor;
+    PluginCore core;
     audioMasterCallback hostCallback = nullptr;  // may be null
+    // The editor's knob turns, told to the host through hostCallback.
+    Vst2EditorHost editorHost{effect};
     ERect editorRect{};                          // handed out by effEditGetRect
-    bool editorOpen = false;
-    float hostSampleRate = kInitialHostSampleRate;  // last accepted effSetSampleRate
-    // effSetBypass: set by the host on any thread, read once per block by
-    // processReplacing. Not saved in the chunk: the host keeps its own switch.
-    std::atomic<bool> bypassed{false};
     // The last chunk handed to the host by effGetChunk; valid until the next
     // effGetChunk or effClose. Fixed size, so saving state never allocates.
     // Aligned for hosts that read the eight values in place as floats.
