@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets of the fuzz preset's build tree for a bounded time each.
 #   fuzz/run-fuzzers.sh [SECONDS] [TARGET...]      (default: 60 seconds, every target)
+# Every target is the build's list (build/fuzz/fuzz/targets.txt, written when the fuzz preset is
+# configured) together with every seed corpus folder: a target without a built executable or
+# without its seed corpus fails the run instead of being left out.
 # Each target starts from its seed corpus in fuzz/corpus/<target> (and its dictionary
 # fuzz/dict/<target>.dict, if there is one) plus whatever earlier runs
 # left in build/fuzz/corpus/<target>, and adds what it finds there (the repository's seeds are
@@ -14,9 +17,19 @@ shift || true
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
+  list="$build/fuzz/targets.txt"
+  if [[ ! -f "$list" ]]; then
+    echo "run-fuzzers: no $list (configure and build the fuzz preset first)" >&2
+    exit 1
+  fi
+  while IFS= read -r name; do
+    [[ -n "$name" ]] && targets+=("$name")
+  done <"$list"
+  # A seed corpus whose target the build lacks is a target left out.
   for seeds in "$root"/fuzz/corpus/*/; do
+    [[ -d "$seeds" ]] || continue
     name=$(basename "$seeds")
-    [[ -x "$build/fuzz/$name" ]] && targets+=("$name")
+    [[ " ${targets[*]} " == *" $name "* ]] || targets+=("$name")
   done
 fi
 if ((${#targets[@]} == 0)); then
@@ -29,7 +42,12 @@ failed=0
 for name in "${targets[@]}"; do
   exe="$build/fuzz/$name"
   if [[ ! -x "$exe" ]]; then
-    echo "run-fuzzers: $exe is missing" >&2
+    echo "FUZZ $name: FAILED: no executable $exe (not built)" >&2
+    failed=1
+    continue
+  fi
+  if [[ ! -d "$root/fuzz/corpus/$name" ]]; then
+    echo "FUZZ $name: FAILED: no seed corpus folder fuzz/corpus/$name" >&2
     failed=1
     continue
   fi

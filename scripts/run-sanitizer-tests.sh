@@ -31,13 +31,13 @@ run_stage() {
 asan() {
   cmake --preset asan -DVOCAL_WERROR=ON
   cmake --build --preset asan -j2
-  ctest --preset asan -j2
+  bash scripts/run-ctest.sh --preset asan -j2
 }
 
 tsan() {
   cmake --preset tsan -DVOCAL_WERROR=ON
   cmake --build --preset tsan -j2
-  ctest --preset tsan -j2
+  bash scripts/run-ctest.sh --preset tsan -j2
 }
 
 fuzz() {

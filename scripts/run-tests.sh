@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything (Linux and Windows x64) with warnings as errors and runs every test. Nothing
 # is optional: a missing stage script or tool fails the run, and with CI=true (.ci/run sets it) a
-# test that would report itself skipped fails too.
+# test that would report itself skipped fails too, as does a CTest run with any test not run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 # Cache hits across clones in other folders: ccache rewrites paths under the root to relative ones.
@@ -34,6 +34,6 @@ cmake --preset linux -DVOCAL_WERROR=ON
 cmake --build --preset linux
 cmake --preset windows -DVOCAL_WERROR=ON
 cmake --build --preset windows
-ctest --preset linux -j2
+stage scripts/run-ctest.sh --preset linux -j2
 
 stage scripts/run-sanitizer-tests.sh

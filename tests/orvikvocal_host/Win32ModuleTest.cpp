@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
+#include "tests/Skip.h"
 
 namespace testhost {
 namespace {
@@ -44,7 +45,7 @@ private:
 };
 
 TEST(Win32Module, EditorOpensAsChildAndClosesThroughTheDispatcher) {
-    if (!moduleHasEditor()) GTEST_SKIP() << "this build does not claim an editor";
+    if (!moduleHasEditor()) VOCAL_SKIP() << "this build does not claim an editor";
     ParentWindow parent;
     ASSERT_NE(parent.handle(), nullptr);
 

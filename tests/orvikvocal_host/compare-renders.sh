@@ -3,7 +3,7 @@
 # and requires the same bits second by second.
 #   compare-renders.sh LINUX_RENDERER LINUX_MODULE WINDOWS_BUILD_DIR RUNNER SECONDS
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 renderer=$1 module=$2 windows=$3 runner=$4 seconds=$5
 
 exe="$windows/tests/orvikvocal_host/orvikvocal_render_digest.exe"

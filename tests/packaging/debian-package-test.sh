@@ -4,8 +4,10 @@
 #   debian-package-test.sh install  DEB           install, render through the installed paths,
 #                                                 purge, and check that the machine is as before
 # "install" changes the machine (it needs root) and so refuses to run where the package or any
-# of its files is already present, or without root: it exits 77 (skipped) then.
+# of its files is already present, or without root: it reports itself skipped then (tests/skip.sh;
+# with CI=true a failure).
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 if (($# < 2)); then
   echo "usage: $0 contents DEB VERSION | install DEB" >&2
@@ -96,8 +98,7 @@ as_root() {
 check_install() {
   local vst3=/usr/lib/vst3/Tolvanex.vst3 vst2=/usr/lib/vst/OrvikVocal.so renderer=/usr/bin/vocal-render
   if ! as_root true 2>/dev/null; then
-    echo "SKIP: installing the package needs root (or sudo without a password)"
-    exit 77
+    skip "installing the package needs root (or sudo without a password)"
   fi
 
   # One package test at a time on a machine, whoever runs it.
@@ -105,13 +106,11 @@ check_install() {
   flock -w 900 9 || { echo "FAIL: another package test holds the lock" >&2; exit 1; }
 
   if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; then
-    echo "SKIP: $package is installed on this machine already; the test leaves it alone"
-    exit 77
+    skip "$package is installed on this machine already; the test leaves it alone"
   fi
   for path in "$vst3" "$vst2" "$renderer" /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package; do
     if [[ -e "$path" ]]; then
-      echo "SKIP: $path exists already; the test leaves it alone"
-      exit 77
+      skip "$path exists already; the test leaves it alone"
     fi
   done
 

@@ -8,8 +8,10 @@
 #      a relative folder is refused without touching anything;
 #   4. the silent uninstall leaves the prefix's files and the registry as they were before.
 # Usage: windows-installer-test.sh WINDOWS_BUILD_DIR SETUP ZIP [LINUX_REFERENCE]
-# Exits 77 (skipped) when there is no Windows build tree at all.
+# Reports itself skipped (tests/skip.sh; with CI=true a failure) when there is no Windows build
+# tree at all.
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 if (($# < 3 || $# > 4)); then
   echo "usage: $0 WINDOWS_BUILD_DIR SETUP ZIP [LINUX_REFERENCE]" >&2
@@ -21,8 +23,7 @@ zip=$(realpath -m "$3")
 reference=${4:+$(realpath -m "$4")}
 
 if [[ ! -f "$dir/CMakeCache.txt" ]]; then
-  echo "SKIP: no Windows build in $dir (configure and build the windows preset first)"
-  exit 77
+  skip "no Windows build in $dir (configure and build the windows preset first)"
 fi
 orvik_host="$dir/tests/orvikvocal_host/orvikvocal_host_test_win.exe"
 tolvanex_host="$dir/tests/windows/tolvanex_wine_tests.exe"
@@ -51,7 +52,7 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb "$tmp" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-prepare_wine_prefix "$tmp/prefix"
+prepare_wine_prefix "$tmp/prefix" || { echo "FAIL: no Wine prefix" >&2; exit 1; }
 
 c="$WINEPREFIX/drive_c"
 program_files="$c/Program Files"

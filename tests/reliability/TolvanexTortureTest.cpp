@@ -31,6 +31,7 @@
 #include "ParameterTable.h"
 #include "SeededRandom.h"
 #include "TortureOptions.h"
+#include "tests/Skip.h"
 #include "Vst3Loader.h"
 
 #if defined(_WIN32)
@@ -660,7 +661,7 @@ TEST(TolvanexTorture, HeapCountingSeesThePluginsAllocations)
     PluginHeapWatch heapWatch;
     heapWatch.watch();
     if (!heapCountingAvailable())
-        GTEST_SKIP() << "heap operations are not counted on this platform";
+        VOCAL_SKIP() << "heap operations are not counted on this platform";
     const HeapUse heap = heapWatch.count([&] { instance->prepareToPlay(48000.0, 512); });
     EXPECT_GT(heap.plugin, 0);
     instance->releaseResources();

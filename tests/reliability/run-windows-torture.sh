@@ -6,7 +6,7 @@
 # the tree has neither of the two (the plug-in is not part of that build); one without the other
 # is a failure.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 if (($# != 4)); then
   echo "usage: $0 WINDOWS_BUILD_DIR RUNNER HOST PLUGIN" >&2

@@ -2,6 +2,7 @@
 #include "RenderScenario.h"
 #include "Vst3Loader.h"
 #include "WineTestArguments.h"
+#include "tests/Skip.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST (WindowsRender, MatchesTheLinuxBuildWithinFloatRounding)
 {
     const auto& referencePath = tolvanex::wine::linuxReferencePath();
     if (referencePath.empty())
-        GTEST_SKIP() << "no render of the Linux build given";
+        VOCAL_SKIP() << "no render of the Linux build given";
 
     const auto reference = readSamples (referencePath);
     ASSERT_EQ (reference.size(), (size_t) numFrames * numChannels) << referencePath;

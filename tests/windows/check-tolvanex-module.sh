@@ -9,7 +9,7 @@
 # Exits 77 (skipped; with CI=true a failure) when there is no Windows build tree at all; a tree
 # without the module fails.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 if (($# != 1)); then
   echo "usage: $0 WINDOWS_BUILD_DIR" >&2

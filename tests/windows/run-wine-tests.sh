@@ -4,7 +4,7 @@
 # RUNNER is tests/wine/run-under-wine.sh. Exits 77 (skipped; with CI=true a failure) when there is
 # no Windows build tree at all; a tree without the bundle or the test host is a failure.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 if (($# < 2 || $# > 3)); then
   echo "usage: $0 WINDOWS_BUILD_DIR RUNNER [LINUX_REFERENCE]" >&2
