@@ -29,17 +29,12 @@ fi
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 
-# apt-get source needs deb-src entries. Derive them from the machine's own deb entries so the
-# same mirrors and suites are used; nothing is written when source entries already exist.
-if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  system_sources=/etc/apt/sources.list.d/debian.sources
-  if [[ ! -f "$system_sources" ]]; then
-    echo "build-mingw-deps: no $system_sources to derive source entries from" >&2
-    exit 1
-  fi
+# apt-get source needs deb-src entries. Derive them from the machine's own deb entries (deb822
+# or a classic sources.list) so the same mirrors and suites are used; nothing is written when
+# source entries already exist.
+if ! grep -rqsE '^[[:space:]]*(Types:.*deb-src|deb-src[[:space:]])' /etc/apt/sources.list /etc/apt/sources.list.d/; then
   echo "build-mingw-deps: enabling Debian source entries"
-  sed -E 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb-src/' "$system_sources" |
-    "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/vocal-strips-src.sources >/dev/null
+  "${sudo_cmd[@]}" bash "$root/scripts/enable-deb-src.sh" /etc/apt
   "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout="${VOCAL_APT_LOCK_TIMEOUT:-900}" update -qq
 fi
 

@@ -51,20 +51,32 @@ print_timings() {
   printf '  %3d:%02d  total\n' $((total / 60)) $((total % 60))
 }
 
+# Sub-scripts run through bash, so a lost run bit does not matter; a lost script does.
+run_script() {
+  local script=$1
+  shift
+  if [[ ! -f "$script" ]]; then
+    echo "run-demo: $script is missing" >&2
+    exit 1
+  fi
+  bash "$script" "$@"
+}
+
 step "Installing the Debian packages the build needs"
-scripts/install-deps.sh
-if ((with_windows)) && [[ -x scripts/build-mingw-deps.sh ]]; then scripts/build-mingw-deps.sh; fi
+run_script scripts/install-deps.sh
+if ((with_windows)); then run_script scripts/build-mingw-deps.sh; fi
 
 # dist/ holds exactly what this run ships.
 rm -rf dist
 
+# Warnings are not errors here, whatever an earlier run of the test command left in the cache.
 step "Building for Linux: the plug-ins, vocal-render and the Debian package"
-cmake --preset linux
+cmake --preset linux -DVOCAL_WERROR=OFF
 cmake --build --preset linux-dist
 
 if ((with_windows)); then
   step "Building for Windows x64: the plug-ins, the installer and the zip"
-  cmake --preset windows
+  cmake --preset windows -DVOCAL_WERROR=OFF
   cmake --build --preset windows-dist
 fi
 

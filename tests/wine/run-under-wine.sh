@@ -25,7 +25,7 @@ if ! start_xvfb "$tmp"; then
   echo "run-under-wine: Xvfb did not start" >&2
   exit 1
 fi
-prepare_wine_prefix "$tmp/prefix"
+prepare_wine_prefix "$tmp/prefix" || exit 1
 
 to_windows_path() {
   local arg=$1
