@@ -4,6 +4,8 @@
 //   FAULT_NO_EFFECT         the entry point returns null
 //   FAULT_WRONG_MAGIC       the effect record carries the wrong magic number
 //   FAULT_CRASH_IN_PROCESS  a working pass-through that crashes after a few blocks
+//   FAULT_NEEDS_EVERY_INPUT a stereo pass-through that reads both inputs as given, as most
+//                           third-party effects do: a null input crashes it
 
 #include <csignal>
 #include <cstring>
@@ -22,8 +24,14 @@ namespace {
     static int blocks = 0;
     if (++blocks > 8) std::raise(SIGSEGV);
 #endif
-    for (int c = 0; c < 2; ++c)
-        std::memmove(outputs[c], inputs[c] != nullptr ? inputs[c] : inputs[0], sizeof(float) * static_cast<size_t>(frames));
+    for (int c = 0; c < 2; ++c) {
+#if defined(FAULT_NEEDS_EVERY_INPUT)
+        const float* in = inputs[c];
+#else
+        const float* in = inputs[c] != nullptr ? inputs[c] : inputs[0];
+#endif
+        std::memmove(outputs[c], in, sizeof(float) * static_cast<size_t>(frames));
+    }
 }
 
 [[maybe_unused]] AEffect effect;

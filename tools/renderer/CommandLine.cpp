@@ -145,7 +145,7 @@ options:
 
 The output file type follows OUTPUT's extension (.wav, .flac, .aiff, .caf), else the input's.
 A mono input stays mono through a plug-in with mono buses; a stereo-only plug-in gets the
-mono signal on its first input and writes stereo.
+mono signal on both inputs and writes stereo.
 
 exit codes: 0 done, 1 internal error, 2 bad command line, 3 input or state file missing,
 unreadable or not audio, 4 plug-in failed to load, 5 unknown parameter or preset, value out of

@@ -149,15 +149,19 @@ void printSummary(const RenderSummary& s, const std::string& inputName, const st
     std::fprintf(out, "levels  input peak %s, RMS %s; output peak %s, RMS %s\n",
                  formatDbfs(s.inputLevels.peakDb()).c_str(), formatDbfs(s.inputLevels.rmsDb()).c_str(),
                  formatDbfs(s.outputLevels.peakDb()).c_str(), formatDbfs(s.outputLevels.rmsDb()).c_str());
-    // The real-time factor is processing time over audio time: below 1 is faster than real time.
-    const double factor = s.wallSeconds / std::max(s.seconds, 1e-9);
-    char speed[64];
-    if (factor < 1.0)
-        std::snprintf(speed, sizeof speed, "%.0fx faster than real time", 1.0 / std::max(factor, 1e-6));
-    else
-        std::snprintf(speed, sizeof speed, "%.1fx slower than real time", factor);
-    std::fprintf(out, "time    %s of audio in %s, real-time factor %.3f (%s)\n", formatSeconds(s.seconds).c_str(),
-                 formatSeconds(s.wallSeconds).c_str(), factor, speed);
+    if (s.output.frames == 0) {
+        std::fprintf(out, "time    no audio\n");  // an empty input without a tail: no speed to speak of
+    } else {
+        // The real-time factor is processing time over audio time: below 1 is faster than real time.
+        const double factor = s.wallSeconds / s.seconds;
+        char speed[64];
+        if (factor < 1.0)
+            std::snprintf(speed, sizeof speed, "%.0fx faster than real time", 1.0 / std::max(factor, 1e-6));
+        else
+            std::snprintf(speed, sizeof speed, "%.1fx slower than real time", factor);
+        std::fprintf(out, "time    %s of audio in %s, real-time factor %.3f (%s)\n",
+                     formatSeconds(s.seconds).c_str(), formatSeconds(s.wallSeconds).c_str(), factor, speed);
+    }
     if (s.replacedInputSamples > 0)
         std::fprintf(out, "note    %lld NaN or infinite input samples were rendered as silence\n",
                      static_cast<long long>(s.replacedInputSamples));

@@ -188,10 +188,10 @@ void Vst2Plugin::startProcessing(double sampleRate, int maxBlockSize, int inputC
 }
 
 void Vst2Plugin::process(const float* const* inputs, float* const* outputs, int frames) {
-    // A mono file on a stereo effect: the second input is null, which a VST 2.4 effect that
-    // supports it reads as "the first input feeds both channels".
+    // A mono file on a stereo effect: the mono channel goes to both inputs, as hosts do. Many
+    // effects read every input they declare, so a null second input would crash them.
     std::array<float*, 2> in{const_cast<float*>(inputs[0]),
-                             inputChannels_ > 1 ? const_cast<float*>(inputs[1]) : nullptr};
+                             const_cast<float*>(inputs[inputChannels_ > 1 ? 1 : 0])};
     std::array<float*, 2> out{outputs[0], effect_->numOutputs > 1 ? outputs[1] : nullptr};
     effect_->processReplacing(effect_, in.data(), out.data(), frames);
 }
