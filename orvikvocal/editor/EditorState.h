@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "orvikvocal/editor/EditorCallGate.h"
 #include "orvikvocal/editor/EditorHost.h"
 #include "orvikvocal/engine/KnobTable.h"
 
@@ -36,6 +37,8 @@ struct EditorState {
     // is set; idle calls repaint only when the host's values differ from these.
     float shownKnobValues[kNumKnobs]{};
     bool pictureShown = false;
+    // Editor calls (idle, window procedure, close) pass it; the instance is freed through it.
+    EditorCallGate gate;
 };
 
 }  // namespace orvik

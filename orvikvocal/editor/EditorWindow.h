@@ -17,8 +17,11 @@ void layoutKnobs(EditorState& state) noexcept;
 bool openEditorWindow(EditorState& state) noexcept;
 
 // Destroys the window if one exists and clears state.window. May be called on
-// any thread: the window is destroyed on its own thread, and once this returns
-// no message of the window reaches `state`, which the caller may then free.
+// any thread: the window is destroyed on its own thread (Win32) or once the
+// idle call running on another thread has let go of it (X11), and once this
+// returns no message of the window reaches `state`. Free `state` through its
+// gate (EditorCallGate::freeWhenIdle): a close may come from inside one of the
+// editor's own host calls, which still use `state` as they return.
 void closeEditorWindow(EditorState& state) noexcept;
 
 // effEditIdle: brings the window up to date without waiting for anything.

@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+#include "orvikvocal/editor/EditorCallGate.h"
 #include "orvikvocal/editor/EditorGdiCanvas.h"
 #include "orvikvocal/editor/EditorInput.h"
 #include "orvikvocal/editor/EditorWindow.h"
@@ -71,6 +72,8 @@ EditorState* editorStateOf(HWND window) noexcept {
 // an instance that is about to be freed. A drag cut short gets its end-edit.
 void detachAndDestroy(HWND window) noexcept {
     if (EditorState* state = editorStateOf(window)) {
+        // The end-edit may have the host free the instance: then it is freed as this call ends.
+        EditorCallGate::Call call(state->gate);
         editorDragInterrupted(*state);
         if (state->window == window) state->window = nullptr;
     }
@@ -98,6 +101,10 @@ LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
     EditorState* state = editorStateOf(window);
     if (state == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    // A host that closes the instance from inside one of the notifications below has it freed
+    // only as this call ends.
+    EditorCallGate::Call call(state->gate);
+    if (!call.entered()) return DefWindowProcW(window, message, wParam, lParam);
 
     Win32WindowActions actions(window);
     switch (message) {

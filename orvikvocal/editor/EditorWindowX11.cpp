@@ -23,6 +23,7 @@
 #include <new>
 
 #include "orvikvocal/editor/EditorCairoCanvas.h"
+#include "orvikvocal/editor/EditorCallGate.h"
 #include "orvikvocal/editor/EditorInput.h"
 #include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/editor/X11ErrorTrap.h"
@@ -49,7 +50,8 @@ struct X11Editor {
     bool exposed = false;                // the server asked for the window's pixels again
     bool destroyed = false;              // gone with the host's parent window
     // Host callbacks made while idle handles events may call back into the
-    // plug-in: a nested idle is skipped, a close waits until the idle call ends.
+    // plug-in on the idle's thread: a nested idle is skipped, a close waits
+    // until the idle call ends. (Other threads wait at the state's gate.)
     bool inIdle = false;
     bool closePending = false;
     DoubleClickDetector clicks;
@@ -196,10 +198,19 @@ bool openEditorWindow(EditorState& state) noexcept {
     }
     state.window = editor;
     state.pictureShown = false;  // the new window shows nothing until the first idle
+    state.gate.takeCloseRequest();  // one left by a close of an earlier window is not for this one
     return true;
 }
 
 void closeEditorWindow(EditorState& state) noexcept {
+    // From another thread: waits until the idle call has let go of the editor.
+    EditorCallGate::Call call(state.gate);
+    if (!call.entered()) {
+        // The idle call is stuck in a host call (one waiting for this thread, say): it closes the
+        // editor itself as it returns.
+        state.gate.askHolderToClose();
+        return;
+    }
     X11Editor* editor = editorOf(state);
     state.window = nullptr;
     if (editor == nullptr) return;
@@ -211,6 +222,8 @@ void closeEditorWindow(EditorState& state) noexcept {
 }
 
 void idleEditorWindow(EditorState& state) noexcept {
+    EditorCallGate::Call call(state.gate);
+    if (!call.entered()) return;  // a close on another thread has the editor
     X11Editor* editor = editorOf(state);
     if (editor == nullptr || editor->inIdle) return;
     editor->inIdle = true;
@@ -235,10 +248,12 @@ void idleEditorWindow(EditorState& state) noexcept {
         }
     }
     editor->inIdle = false;
+    const bool closeRequested = state.gate.takeCloseRequest();
     if (editor->closePending) {
         destroyEditor(editor);
-    } else if (editor->destroyed) {
-        // The host destroyed its window, and ours with it: let go of the rest.
+    } else if (editor->destroyed || closeRequested) {
+        // The host destroyed its window, and ours with it, or a close gave up waiting for this
+        // call: let go of the rest.
         closeEditorWindow(state);
     }
 }

@@ -10,7 +10,23 @@ namespace {
 // talks to a server, so the handler (which runs inside Xlib calls) can take it.
 std::mutex trapsMutex;
 X11ErrorTrap* openTraps = nullptr;
-XErrorHandler previousHandler = nullptr;  // while any trap is open
+// The handler ours last replaced: errors that are not ours go there, also when a host has put
+// ours back after the last trap closed. Null until ours is first installed.
+XErrorHandler handlerBeforeOurs = nullptr;
+
+// With trapsMutex held. Xlib can only swap handlers, so one that is not ours is swapped back.
+void removeOurHandler() noexcept {
+    if (handlerBeforeOurs == nullptr) return;
+    const XErrorHandler current = XSetErrorHandler(handlerBeforeOurs);
+    if (current != &X11ErrorTrap::handleError) XSetErrorHandler(current);
+}
+
+// A host that borrowed the handler inside one of our calls may put ours back after the call has
+// returned. Once the module is unloaded, the next X error would call into freed code.
+[[gnu::destructor]] void removeOurHandlerAtUnload() noexcept {
+    std::lock_guard<std::mutex> lock(trapsMutex);
+    removeOurHandler();
+}
 
 }  // namespace
 
@@ -18,10 +34,15 @@ X11ErrorTrap::X11ErrorTrap(Display* display) noexcept : display(display) {
     std::lock_guard<std::mutex> lock(trapsMutex);
     if (openTraps == nullptr) {
         const XErrorHandler previous = XSetErrorHandler(&X11ErrorTrap::handleError);
-        // Ours again only if a host put back what it found while a trap was
-        // open; chaining to it would loop, and Xlib's default (null) is all
-        // there is to go back to then.
-        previousHandler = previous != &X11ErrorTrap::handleError ? previous : nullptr;
+        if (previous != &X11ErrorTrap::handleError) {
+            handlerBeforeOurs = previous;
+        } else if (handlerBeforeOurs == nullptr) {
+            // Ours without our having put it there: left by an earlier load of this module at
+            // the same address. Xlib's default is what there is to go back to; setting a null
+            // handler installs it, and the next swap tells its address.
+            XSetErrorHandler(nullptr);
+            handlerBeforeOurs = XSetErrorHandler(&X11ErrorTrap::handleError);
+        }
     }
     next = openTraps;
     openTraps = this;
@@ -36,13 +57,9 @@ X11ErrorTrap::~X11ErrorTrap() {
             break;
         }
     }
-    if (openTraps == nullptr) {
-        // Never left installed: the module may be unloaded after this call.
-        const XErrorHandler current = XSetErrorHandler(previousHandler);
-        // Someone (a host callback) installed a handler of its own meanwhile: theirs stays.
-        if (current != &X11ErrorTrap::handleError) XSetErrorHandler(current);
-        previousHandler = nullptr;
-    }
+    // Never left installed: the module may be unloaded after this call. A handler that someone
+    // (a host callback) installed meanwhile stays.
+    if (openTraps == nullptr) removeOurHandler();
 }
 
 void X11ErrorTrap::sync() noexcept {
@@ -70,8 +87,10 @@ int X11ErrorTrap::handleError(Display* display, XErrorEvent* event) {
                 return 0;
             }
         }
-        chained = previousHandler;
+        chained = handlerBeforeOurs;
     }
+    // Not an error of ours (another connection's, or one with no trap open): as if our handler
+    // had never been there.
     return chained != nullptr ? chained(display, event) : 0;
 }
 

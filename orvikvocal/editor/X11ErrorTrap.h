@@ -12,12 +12,16 @@
 //   - errors of a connection with a trap open are counted in that trap;
 //   - errors of any other connection (the host's, when a host callback made
 //     from inside the span draws on its own display) go to the previous
-//     handler, as if ours had never been there.
+//     handler (Xlib's default if there was none of anyone else's), as if ours
+//     had never been there.
 // A trap ends with XSync on its connection, so every error caused inside it
 // has arrived, and been counted, before the host's handler is back. Traps may
 // nest and may be open on several threads at once; the handler is installed
 // while at least one is open. If something else replaced the handler while a
-// trap was open, that replacement is left in place.
+// trap was open, that replacement is left in place. A host that borrowed the
+// handler inside a trap and puts ours back after it closed still has its
+// errors passed on to the previous handler, and unloading the module takes
+// ours out.
 
 #include <X11/Xlib.h>
 
@@ -42,9 +46,10 @@ public:
     uint32_t errorCount() const noexcept { return errors; }
     int lastErrorCode() const noexcept { return lastError; }
 
-private:
+    // The X error handler the traps install.
     static int handleError(Display* display, XErrorEvent* event);
 
+private:
     Display* display;
     uint32_t errors = 0;
     int lastError = 0;

@@ -1,7 +1,5 @@
 #include "orvikvocal/plugin/PluginCore.h"
 
-#include "orvikvocal/editor/EditorWindow.h"
-
 namespace orvik {
 
 bool PluginCore::setSampleRate(float rate) noexcept {
@@ -28,14 +26,19 @@ bool PluginCore::openEditor(void* parentWindow, EditorHost& host) noexcept {
 }
 
 void PluginCore::closeEditor() noexcept {
-    // Also when the window is already gone: closing is what lets the editor drop its window class.
-    closeEditorWindow(editor);
-    editor.window = nullptr;
     editorOpen = false;
+    // Also when the window is already gone: closing is what lets the editor drop its window class.
+    // Nothing after it: a host that frees the instance from inside the close's end-edit has it
+    // freed as the close returns.
+    closeEditorWindow(editor);
 }
 
-void PluginCore::idleEditor() noexcept {
-    if (editorOpen && editor.window != nullptr) idleEditorWindow(editor);
+void PluginCore::closeAndFree(OwnerFunction detach, OwnerFunction free, void* owner) noexcept {
+    // A host that closes again from inside the end-edit of the close below.
+    if (closing.exchange(true)) return;
+    closeEditor();
+    detach(owner);
+    editor.gate.freeWhenIdle(free, owner);
 }
 
 }  // namespace orvik

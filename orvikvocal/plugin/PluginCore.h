@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "orvikvocal/editor/EditorState.h"
+#include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
@@ -54,12 +55,23 @@ public:
     // The editor, as a child of the host's window (HWND on Windows, X11 window id on Linux). An
     // open editor is replaced. Returns false when no window was created.
     bool openEditor(void* parentWindow, EditorHost& host) noexcept;
-    // Also when the window is already gone (the host destroyed its parent first).
+    // Also when the window is already gone (the host destroyed its parent first). Any thread.
     void closeEditor() noexcept;
-    void idleEditor() noexcept;
+    void idleEditor() noexcept { idleEditorWindow(editor); }
+
+    // The end of an instance, for its skin's close (effClose, a last release...), on any thread:
+    // closes the editor, has the skin cut itself off from its host (`detach(owner)`: host calls
+    // that come later find no instance) and frees the skin's instance (`free(owner)`, which
+    // destroys this core) once no editor call is under way. A host may close from inside one of
+    // the editor's own notifications (begin-edit, automate, end-edit): the free then waits until
+    // the editor's call has returned. A close from another thread waits for the editor's call
+    // there. This is the caller's last use of the instance.
+    using OwnerFunction = void (*)(void* owner) noexcept;
+    void closeAndFree(OwnerFunction detach, OwnerFunction free, void* owner) noexcept;
 
 private:
     std::atomic<bool> bypassed{false};
+    std::atomic<bool> closing{false};  // closeAndFree has begun: a nested close changes nothing
 };
 
 }  // namespace orvik

@@ -48,10 +48,10 @@ PluginInstance* createPluginInstance(audioMasterCallback hostCallback) noexcept 
 
 void destroyPluginInstance(PluginInstance* instance) noexcept {
     if (instance == nullptr) return;
-    instance->core.closeEditor();  // also drops the editor's window class
-    // A host that still holds the record after effClose must not find an instance in it.
-    instance->effect.object = nullptr;
-    delete instance;
+    instance->core.closeAndFree(
+        // A host that still holds the record after effClose must not find an instance in it.
+        [](void* owner) noexcept { static_cast<PluginInstance*>(owner)->effect.object = nullptr; },
+        [](void* owner) noexcept { delete static_cast<PluginInstance*>(owner); }, instance);
 }
 
 }  // namespace orvik

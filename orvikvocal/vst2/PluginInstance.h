@@ -36,7 +36,8 @@ inline PluginInstance* instanceOf(AEffect* effect) noexcept {
 // Allocates and fills a new instance; null when it cannot be allocated.
 PluginInstance* createPluginInstance(audioMasterCallback hostCallback) noexcept;
 
-// Closes the editor if open and frees the instance and everything it owns.
+// Closes the editor if open and frees the instance and everything it owns: at once, or, when
+// the host closes from inside one of the editor's calls, as that call returns.
 void destroyPluginInstance(PluginInstance* instance) noexcept;
 
 }  // namespace orvik

@@ -5,13 +5,16 @@
 // Usage: orvikvocal_editor_wine_tests.exe [gtest flags] PATH\OrvikVocal.dll [OUTPUT_DIR]
 // With OUTPUT_DIR the painted editor is also written there as editor.png.
 #include <windows.h>
+#include <malloc.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,10 +34,14 @@ constexpr wchar_t kEditorClass[] = L"OrvikVocalEditor";
 
 // The gesture notifications the plug-in sent, in order; other host calls are not kept.
 std::vector<HostCall> hostCalls;
+// What the host does inside a gesture notification, if anything.
+std::function<void()> duringNotification;
 
 intptr_t VST2_CALL hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
-    if (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit)
+    if (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit) {
         hostCalls.push_back({opcode, index, opt});
+        if (duringNotification) duringNotification();
+    }
     return opcode == audioMasterVersion ? 2400 : 0;
 }
 
@@ -459,6 +466,87 @@ TEST(EditorLifetime, ClosedFromAnotherThreadWhileADragRuns) {
             EXPECT_NE(findEditor(hostWindow), nullptr);
         }
         plugin.close();
+        DestroyWindow(hostWindow);
+    }
+}
+
+// A freed block is soon handed out again. Taking the freed instance's block back and writing over
+// it makes a plug-in that still uses the instance after the host closed it crash here, instead
+// of passing by luck. (The module and this program share the C runtime's heap.)
+class BlockReclaimer {
+public:
+    ~BlockReclaimer() {
+        for (void* block : blocks) std::free(block);
+    }
+    // Allocates blocks of `size` bytes, filled with a pattern no pointer has, until one of them
+    // is `freed`; false if none was (the block is still in use, or the heap gave out others).
+    bool reclaim(const void* freed, size_t size) {
+        for (int i = 0; i < 64; ++i) {
+            void* block = std::malloc(size);
+            if (block == nullptr) return false;
+            std::memset(block, 0xA5, size);
+            blocks.push_back(block);
+            if (block == freed) return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<void*> blocks;
+};
+
+// A host that closes the whole instance (effClose) from inside one of the editor's gesture
+// notifications: the window procedure returns into an instance that is still there, the host
+// hears only what the close itself says (the end of a drag it cut short), and the window goes.
+TEST(EditorLifetime, HostClosesTheInstanceFromInsideANotification) {
+    struct Case {
+        const char* what;
+        size_t closeAtCall;  // inside the host call with this number, from 1
+        std::vector<std::pair<UINT, int32_t>> messages;  // and the pointer's y
+        std::vector<HostCall> calls;
+    } const cases[] = {
+        {"a press's begin-edit", 1, {{WM_LBUTTONDOWN, 242}, {WM_LBUTTONUP, 242}},
+         {{audioMasterBeginEdit, 2, 0.0f}, {audioMasterEndEdit, 2, 0.0f}}},
+        {"a drag's automate", 2, {{WM_LBUTTONDOWN, 242}, {WM_MOUSEMOVE, 232}, {WM_MOUSEMOVE, 222}, {WM_LBUTTONUP, 222}},
+         {{audioMasterBeginEdit, 2, 0.0f}, {audioMasterAutomate, 2, 0.55f}, {audioMasterEndEdit, 2, 0.0f}}},
+        {"a double-click's begin-edit", 3,
+         {{WM_LBUTTONDOWN, 242}, {WM_LBUTTONUP, 242}, {WM_LBUTTONDBLCLK, 242}, {WM_LBUTTONUP, 242}},
+         {{audioMasterBeginEdit, 2, 0.0f}, {audioMasterEndEdit, 2, 0.0f}, {audioMasterBeginEdit, 2, 0.0f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedPlugin plugin;
+        ASSERT_NE(plugin.effect, nullptr);
+        HWND hostWindow = createHostWindow();
+        ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, hostWindow), 1);
+        HWND editor = findEditor(hostWindow);
+        ASSERT_NE(editor, nullptr);
+        hostCalls.clear();
+
+        AEffect* const instance = plugin.effect;  // the record is the start of the instance's block
+        const size_t instanceSize = _msize(instance);
+        BlockReclaimer reclaimer;
+        duringNotification = [&] {
+            if (hostCalls.size() != c.closeAtCall || plugin.effect == nullptr) return;
+            plugin.close();
+            reclaimer.reclaim(instance, instanceSize);
+        };
+        for (const auto& [message, y] : c.messages) {  // on the third knob
+            if (IsWindow(editor)) SendMessageW(editor, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, point(188, y));
+        }
+        duringNotification = nullptr;
+        pumpMessages();
+
+        EXPECT_EQ(plugin.effect, nullptr) << "the host did not get to close";
+        ASSERT_EQ(hostCalls.size(), c.calls.size());
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            EXPECT_EQ(hostCalls[i].opcode, c.calls[i].opcode) << i;
+            EXPECT_EQ(hostCalls[i].index, c.calls[i].index) << i;
+            EXPECT_NEAR(hostCalls[i].value, c.calls[i].value, 1e-6f) << i;
+        }
+        EXPECT_FALSE(IsWindow(editor));
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_FALSE(classRegistered(plugin.module));
         DestroyWindow(hostWindow);
     }
 }

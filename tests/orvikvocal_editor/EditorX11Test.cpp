@@ -10,6 +10,7 @@
 // pictures are compared.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/engine/VocalEngine.h"
 #include "orvikvocal/vst2/Vst2Interface.h"
+#include "tests/Skip.h"
 
 // After GoogleTest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
@@ -636,15 +638,199 @@ TEST(X11EditorLifetime, UnloadAndLoadAgainOpensAFreshEditor) {
     }
 }
 
+// Idles until the host has closed the instance (LoadedPlugin::close clears its effect) or for
+// at most two seconds; the idle call in which the host closed it is the last one.
+void idleUntilClosed(LoadedPlugin& plugin) {
+    for (int i = 0; i < 400 && plugin.effect != nullptr; ++i) {
+        plugin.idle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// A host that closes the whole instance (effClose) from inside one of the editor's gesture
+// notifications: the idle call returns into an instance that is still there, the host hears
+// only what the close itself says (the end of a drag it cut short), and the window goes.
+TEST(X11EditorLifetime, HostClosesTheInstanceFromInsideANotification) {
+    struct Case {
+        const char* what;
+        size_t closeAtCall;  // inside the host call with this number, from 1
+        std::function<void(Window editor)> gesture;
+        std::vector<HostCall> calls;
+    } const cases[] = {
+        {"a press's begin-edit", 1, [](Window editor) { sendButton(editor, ButtonPress, 66, 242, 1000); },
+         {{audioMasterBeginEdit, 0, 0.0f}, {audioMasterEndEdit, 0, 0.0f}}},
+        {"a drag's automate", 2,
+         [](Window) {
+             pointerTo(188, 242);
+             leftButton(true);
+             pointerTo(188, 232);
+         },
+         {{audioMasterBeginEdit, 2, 0.0f}, {audioMasterAutomate, 2, 0.55f}, {audioMasterEndEdit, 2, 0.0f}}},
+        {"a double-click's begin-edit", 3,
+         [](Window editor) {
+             sendButton(editor, ButtonPress, 249, 242, 1000);
+             sendButton(editor, ButtonRelease, 249, 242, 1050);
+             sendButton(editor, ButtonPress, 249, 242, 1300);
+             sendButton(editor, ButtonRelease, 249, 242, 1350);
+         },
+         {{audioMasterBeginEdit, 3, 0.0f}, {audioMasterEndEdit, 3, 0.0f}, {audioMasterBeginEdit, 3, 0.0f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedPlugin plugin;
+        ASSERT_NE(plugin.effect, nullptr);
+        HostFrame frame;
+        pointerTo(kWidth + 100, kHeight + 100);
+        ASSERT_EQ(plugin.openIn(frame.window), 1);
+        const Window editor = frame.editor();
+        plugin.idle();
+        hostCalls.clear();
+        duringNotification = [&] {
+            if (hostCalls.size() == c.closeAtCall && plugin.effect != nullptr) plugin.close();
+        };
+        c.gesture(editor);
+        idleUntilClosed(plugin);
+        duringNotification = nullptr;
+        leftButton(false);
+        EXPECT_EQ(plugin.effect, nullptr) << "the host did not get to close";
+        ASSERT_EQ(hostCalls.size(), c.calls.size());
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            EXPECT_EQ(hostCalls[i].opcode, c.calls[i].opcode) << i;
+            EXPECT_EQ(hostCalls[i].index, c.calls[i].index) << i;
+            EXPECT_NEAR(hostCalls[i].value, c.calls[i].value, 1e-6f) << i;
+        }
+        EXPECT_TRUE(frame.children().empty());
+        EXPECT_FALSE(pointerGrabbed());
+        EXPECT_TRUE(hostHandlerInstalled());
+        EXPECT_EQ(hostErrors, 0);
+        hostErrors = 0;
+    }
+}
+
+// A host that closes the editor (effEditClose) or the instance (effClose) on a thread of its own
+// while its user-interface thread is inside effEditIdle, in the begin-edit of a double-click: the
+// close waits until the idle call has let go (the double-click ends as usual), and nothing of the
+// editor or the instance is used after it is freed. ThreadSanitizer runs this (label concurrency).
+TEST(X11EditorThreads, HostClosesFromAnotherThreadWhileIdleRuns) {
+    for (const int32_t closeOpcode : {int32_t{effEditClose}, int32_t{effClose}}) {
+        SCOPED_TRACE(closeOpcode == effClose ? "effClose" : "effEditClose");
+        LoadedPlugin plugin;
+        ASSERT_NE(plugin.effect, nullptr);
+        HostFrame frame;
+        ASSERT_EQ(plugin.openIn(frame.window), 1);
+        const Window editor = frame.editor();
+        plugin.idle();
+        hostCalls.clear();
+
+        std::atomic<bool> inNotification{false};
+        std::atomic<bool> closing{false};
+        duringNotification = [&] {
+            if (hostCalls.size() != 3 || inNotification.exchange(true)) return;
+            while (!closing) std::this_thread::yield();
+            // Long enough for the other thread to be well inside its close.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        };
+        sendButton(editor, ButtonPress, 66, 242, 1000);
+        sendButton(editor, ButtonRelease, 66, 242, 1050);
+        sendButton(editor, ButtonPress, 66, 242, 1300);
+        AEffect* const effect = plugin.effect;
+        std::thread closer([&] {
+            while (!inNotification) std::this_thread::yield();
+            closing = true;
+            effect->dispatcher(effect, closeOpcode, 0, 0, nullptr, 0.0f);
+        });
+        for (int i = 0; i < 400 && !inNotification; ++i) {
+            plugin.idle();  // the last one is the call the close overlaps
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        closer.join();
+        duringNotification = nullptr;
+        if (closeOpcode == effClose) plugin.effect = nullptr;
+
+        EXPECT_TRUE(inNotification);
+        EXPECT_EQ(hostCalls, (std::vector<HostCall>{{audioMasterBeginEdit, 0, 0.0f},
+                                                    {audioMasterEndEdit, 0, 0.0f},
+                                                    {audioMasterBeginEdit, 0, 0.0f},
+                                                    {audioMasterAutomate, 0, 0.5f},
+                                                    {audioMasterEndEdit, 0, 0.0f}}));
+        EXPECT_TRUE(frame.children().empty());
+        EXPECT_FALSE(pointerGrabbed());
+        EXPECT_TRUE(hostHandlerInstalled());
+        EXPECT_EQ(hostErrors, 0);
+        hostErrors = 0;
+    }
+}
+
+// An X error of the host's own connection: a request on a window that no longer exists.
+void causeHostError() {
+    Window stale = 0;
+    {
+        HostFrame gone;
+        stale = gone.window;
+    }
+    XMapWindow(host, stale);
+    XSync(host, False);
+}
+
+int borrowedErrors = 0;
+int countBorrowedError(Display*, XErrorEvent*) {
+    ++borrowedErrors;
+    return 0;
+}
+
+// A host that borrows the X error handler inside a notification and puts back what it found
+// (the plug-in's handler) only after the plug-in's call has returned, so that the plug-in's
+// handler is installed with no call of the plug-in under way; then it unloads the module.
+// Its errors reach its own handler all along, and unloading leaves no handler of the module.
+TEST(X11ErrorHandler, HostPutsThePluginsHandlerBackLateThenUnloadsTheModule) {
+    XErrorHandler found = nullptr;
+    {
+        LoadedPlugin plugin;
+        ASSERT_NE(plugin.effect, nullptr);
+        HostFrame frame;
+        ASSERT_EQ(plugin.openIn(frame.window), 1);
+        const Window editor = frame.editor();
+        plugin.idle();
+        hostCalls.clear();
+
+        duringNotification = [&] { found = XSetErrorHandler(&countBorrowedError); };
+        sendButton(editor, ButtonPress, 66, 242, 1000);
+        ASSERT_TRUE(idleUntil(plugin, [] { return hostCalls.size() == 1; }));
+        duringNotification = nullptr;
+        ASSERT_NE(found, nullptr);
+        ASSERT_NE(found, &countHostError) << "the plug-in's handler is installed during its calls";
+        EXPECT_EQ(XSetErrorHandler(found), &countBorrowedError);
+
+        causeHostError();
+        EXPECT_EQ(hostErrors, 1) << "with no call of the plug-in under way";
+
+        duringNotification = [] { causeHostError(); };
+        sendButton(editor, ButtonRelease, 66, 242, 1100);
+        ASSERT_TRUE(idleUntil(plugin, [] { return hostCalls.size() == 2; }));
+        duringNotification = nullptr;
+        EXPECT_EQ(hostErrors, 2) << "inside a call that found the plug-in's handler installed";
+        EXPECT_TRUE(hostHandlerInstalled()) << "the call put the host's handler back";
+
+        EXPECT_EQ(plugin.dispatch(effEditClose), 0);
+        plugin.close();
+        XSetErrorHandler(found);  // once more, and then it unloads the module
+    }
+    causeHostError();
+    EXPECT_EQ(hostErrors, 3) << "after the module was unloaded";
+    EXPECT_TRUE(hostHandlerInstalled());
+    EXPECT_EQ(borrowedErrors, 0);
+    hostErrors = 0;
+}
+
 // The same picture as the Windows editor's, read from the PNG its test wrote:
 // equal at every pixel the shapes decide with a pixel to spare (GDI rounds
 // shape edges its own way, and draws other fonts).
 TEST(X11EditorPicture, EqualsTheWindowsPictureWhereTheShapesAreSolid) {
-    if (windowsPicturePath.empty()) GTEST_SKIP() << "no Windows picture given";
+    if (windowsPicturePath.empty()) VOCAL_SKIP() << "no Windows picture given";
     cairo_surface_t* windows = cairo_image_surface_create_from_png(windowsPicturePath.c_str());
     if (cairo_surface_status(windows) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(windows);
-        GTEST_SKIP() << "no Windows picture at " << windowsPicturePath;
+        VOCAL_SKIP() << "no Windows picture at " << windowsPicturePath;
     }
     ASSERT_EQ(cairo_image_surface_get_width(windows), kWidth);
     ASSERT_EQ(cairo_image_surface_get_height(windows), kHeight);
