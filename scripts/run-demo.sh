@@ -89,9 +89,10 @@ find_bundle() {
 
 linux_tolvanex=$(find_bundle build/linux/tolvanex)
 linux_orvik=build/linux/orvikvocal/vst2/OrvikVocal.so
+linux_orvik_vst3=build/linux/orvikvocal/vst3/OrvikVocal.vst3
 renderer=build/linux/tools/renderer/vocal-render
 
-for built in "$linux_orvik" "$renderer"; do
+for built in "$linux_orvik" "$linux_orvik_vst3/Contents/x86_64-linux/OrvikVocal.so" "$renderer"; do
   [[ -f "$built" ]] || { echo "run-demo: the build did not produce $built" >&2; exit 1; }
 done
 [[ -n "$linux_tolvanex" ]] || { echo "run-demo: the build did not produce Tolvanex.vst3" >&2; exit 1; }
@@ -100,11 +101,13 @@ step "Installing the Linux plug-ins for $(id -un)"
 vst3_dir="$HOME/.vst3"
 vst_dir="$HOME/.vst"
 mkdir -p "$vst3_dir" "$vst_dir"
-rm -rf "$vst3_dir/Tolvanex.vst3"
+rm -rf "$vst3_dir/Tolvanex.vst3" "$vst3_dir/OrvikVocal.vst3"
 cp -R "$linux_tolvanex" "$vst3_dir/Tolvanex.vst3"
+cp -R "$linux_orvik_vst3" "$vst3_dir/OrvikVocal.vst3"
 install -m 0755 "$linux_orvik" "$vst_dir/OrvikVocal.so"
-echo "Tolvanex    -> $vst3_dir/Tolvanex.vst3"
-echo "OrvikVocal  -> $vst_dir/OrvikVocal.so"
+echo "Tolvanex            -> $vst3_dir/Tolvanex.vst3"
+echo "OrvikVocal (VST3)   -> $vst3_dir/OrvikVocal.vst3"
+echo "OrvikVocal (VST2.4) -> $vst_dir/OrvikVocal.so"
 
 # Renders use the installed copies, so they also show that the installation loads.
 # The tail lets the echoes and the reverb ring out after the last word.
@@ -115,7 +118,7 @@ render() { "$renderer" --tail 1.5 "$@"; echo; }
 sox assets/demo-vocal.flac renders/demo-dry.wav
 render --plugin "$vst3_dir/Tolvanex.vst3" renders/demo-tolvanex.wav
 render --plugin "$vst3_dir/Tolvanex.vst3" --preset "$demo_preset" renders/demo-tolvanex-future-vocal-hard.wav
-render --plugin "$vst_dir/OrvikVocal.so" renders/demo-orvikvocal.wav
+render --plugin "$vst3_dir/OrvikVocal.vst3" renders/demo-orvikvocal.wav
 
 renders=(renders/demo-dry.wav renders/demo-tolvanex.wav renders/demo-tolvanex-future-vocal-hard.wav
          renders/demo-orvikvocal.wav)
@@ -143,7 +146,8 @@ cat <<SUMMARY
 ==> Done
 Linux plug-ins (rescan plug-ins in your DAW to see them):
   $vst3_dir/Tolvanex.vst3
-  $vst_dir/OrvikVocal.so
+  $vst3_dir/OrvikVocal.vst3
+  $vst_dir/OrvikVocal.so   (the VST 2.4 module, for hosts without VST3)
 To ship:
 $(describe_dist)
 Demo renders (the dry demo vocal, Tolvanex at its defaults, Tolvanex with "$demo_preset",

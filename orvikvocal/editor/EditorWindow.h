@@ -30,4 +30,8 @@ void closeEditorWindow(EditorState& state) noexcept;
 // here, since the host runs no event loop for the editor's own connection.
 void idleEditorWindow(EditorState& state) noexcept;
 
+// X11: the file descriptor of the open editor's own display connection, for a host's run loop to
+// watch (its events are handled by idleEditorWindow). -1 while no editor is open, and on Windows.
+int editorConnectionFileDescriptor(const EditorState& state) noexcept;
+
 }  // namespace orvik

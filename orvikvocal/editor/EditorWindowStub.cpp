@@ -13,4 +13,6 @@ void closeEditorWindow(EditorState& state) noexcept { state.window = nullptr; }
 
 void idleEditorWindow(EditorState&) noexcept {}
 
+int editorConnectionFileDescriptor(const EditorState&) noexcept { return -1; }
+
 }  // namespace orvik

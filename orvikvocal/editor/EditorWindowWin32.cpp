@@ -201,4 +201,6 @@ void idleEditorWindow(EditorState& state) noexcept {
         InvalidateRect(static_cast<HWND>(state.window), nullptr, FALSE);
 }
 
+int editorConnectionFileDescriptor(const EditorState&) noexcept { return -1; }
+
 }  // namespace orvik

@@ -258,4 +258,9 @@ void idleEditorWindow(EditorState& state) noexcept {
     }
 }
 
+int editorConnectionFileDescriptor(const EditorState& state) noexcept {
+    const X11Editor* editor = editorOf(state);
+    return editor != nullptr && editor->display != nullptr ? ConnectionNumber(editor->display) : -1;
+}
+
 }  // namespace orvik

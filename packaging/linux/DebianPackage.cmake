@@ -1,7 +1,8 @@
 # The linux preset's dist target: the Debian package, built with CPack,
 #   <build>/packaging/vocal-strips_<version>_amd64.deb
 # copied into VOCAL_DIST_DIR. It holds
-#   /usr/lib/vst3/Tolvanex.vst3      the VST3 bundle (the system-wide VST3 folder)
+#   /usr/lib/vst3/Tolvanex.vst3      the VST3 bundles (the system-wide VST3 folder)
+#   /usr/lib/vst3/OrvikVocal.vst3
 #   /usr/lib/vst/OrvikVocal.so       the VST 2.4 module (the folder Linux VST 2 hosts scan)
 #   /usr/bin/vocal-render            with its manual page
 # and its Depends come from dpkg-shlibdeps.
@@ -11,13 +12,17 @@ set(deb_doc_dir "share/doc/${VOCAL_DEBIAN_PACKAGE_NAME}")
 set(deb_generated "${VOCAL_PACKAGE_OUTPUT_DIR}/files")
 
 # Bound at load time, with read-only relocations, as Debian builds its own binaries.
-foreach(target IN ITEMS Tolvanex_VST3 OrvikVocal vocal-render)
+foreach(target IN ITEMS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal vocal-render)
   target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
 endforeach()
 
 # The bundle's module goes in through install(TARGETS) so that CPack strips it.
 install(TARGETS Tolvanex_VST3
   LIBRARY DESTINATION lib/vst3/Tolvanex.vst3/Contents/x86_64-linux
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  COMPONENT ${deb_component})
+install(TARGETS OrvikVocal_VST3
+  LIBRARY DESTINATION lib/vst3/OrvikVocal.vst3/Contents/x86_64-linux
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
   COMPONENT ${deb_component})
 install(TARGETS OrvikVocal
@@ -30,7 +35,8 @@ install(TARGETS vocal-render RUNTIME DESTINATION bin COMPONENT ${deb_component})
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     foreach(file IN ITEMS bin/vocal-render lib/vst/OrvikVocal.so
-                          lib/vst3/Tolvanex.vst3/Contents/x86_64-linux/Tolvanex.so)
+                          lib/vst3/Tolvanex.vst3/Contents/x86_64-linux/Tolvanex.so
+                          lib/vst3/OrvikVocal.vst3/Contents/x86_64-linux/OrvikVocal.so)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\"
                       COMMAND_ERROR_IS_FATAL ANY)
@@ -80,8 +86,9 @@ Tolvanex (VST3, in /usr/lib/vst3) runs low cut, gate, compressor, de-esser,
 presence and air EQ, a feedback delay, output gain and reverb, with twelve
 parameters and six factory presets.
 
-Orvik Vocal GOLD (VST 2.4, in /usr/lib/vst) is a fixed stereo strip steered by
-eight knobs, each at its home setting in the centre.
+Orvik Vocal GOLD (VST3 in /usr/lib/vst3, and VST 2.4 in /usr/lib/vst) is a
+fixed stereo strip steered by eight knobs, each at its home setting in the
+centre.
 
 vocal-render runs audio files through either plug-in offline, as a host would.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -104,7 +111,7 @@ add_custom_command(
   OUTPUT "${VOCAL_DEBIAN_PACKAGE_FILE}"
   COMMAND "${CMAKE_COMMAND}" -E rm -f "${VOCAL_DEBIAN_PACKAGE_FILE}"
   COMMAND "${CMAKE_CPACK_COMMAND}" --config "${PROJECT_BINARY_DIR}/CPackConfig.cmake"
-  DEPENDS Tolvanex_VST3 OrvikVocal vocal-render
+  DEPENDS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal vocal-render
           "${deb_generated}/vocal-render.1.gz" "${deb_generated}/changelog.gz"
           "${deb_generated}/copyright" "${deb_generated}/lintian-overrides"
           "${PROJECT_BINARY_DIR}/CPackConfig.cmake"

@@ -1,18 +1,20 @@
 # Gathers what the Windows installer and zip ship into one folder, fresh each time:
-#   cmake -DBUNDLE=<Tolvanex.vst3> -DMODULE=<OrvikVocal.dll> -DREADME=<README.txt>
-#         -DLICENSE=<GPL text> -DSTAGE=<folder> -P StageWindows.cmake
-foreach(var BUNDLE MODULE README LICENSE STAGE)
+#   cmake -DBUNDLE=<Tolvanex.vst3> -DORVIK_BUNDLE=<OrvikVocal.vst3> -DMODULE=<OrvikVocal.dll>
+#         -DREADME=<README.txt> -DLICENSE=<GPL text> -DSTAGE=<folder> -P StageWindows.cmake
+foreach(var BUNDLE ORVIK_BUNDLE MODULE README LICENSE STAGE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "StageWindows.cmake: -D${var}=... is missing")
   endif()
 endforeach()
-if(NOT IS_DIRECTORY "${BUNDLE}")
-  message(FATAL_ERROR "StageWindows.cmake: the bundle ${BUNDLE} is missing")
-endif()
+foreach(bundle IN ITEMS "${BUNDLE}" "${ORVIK_BUNDLE}")
+  if(NOT IS_DIRECTORY "${bundle}")
+    message(FATAL_ERROR "StageWindows.cmake: the bundle ${bundle} is missing")
+  endif()
+endforeach()
 
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}")
-file(COPY "${BUNDLE}" DESTINATION "${STAGE}")
+file(COPY "${BUNDLE}" "${ORVIK_BUNDLE}" DESTINATION "${STAGE}")
 file(COPY "${MODULE}" DESTINATION "${STAGE}")
 
 # Text files with Windows line ends, for Notepad and the installer's licence page.

@@ -1,19 +1,22 @@
 ; Windows x64 installer of the two plug-ins, built by the windows preset's dist target:
 ;   makensis -DVERSION=1.1.0 -DCOMPANY=Zarnholt -DSUITE="Vocal Strips" -DSTAGE=<folder>
 ;            -DOUTFILE=<setup.exe> VocalStrips.nsi
-; STAGE holds what the zip holds: Tolvanex.vst3, OrvikVocal.dll, README.txt, COPYING.txt.
+; STAGE holds what the zip holds: Tolvanex.vst3, OrvikVocal.vst3, OrvikVocal.dll, README.txt,
+; COPYING.txt.
 ;
 ; Where things go:
-;   Tolvanex          %CommonProgramFiles%\VST3\Tolvanex.vst3 (where every VST3 host looks)
-;   Orvik Vocal GOLD  a VST 2 folder chosen on a page, by default %ProgramFiles%\VSTPlugins,
-;                     remembered for the next installation
+;   Tolvanex                     %CommonProgramFiles%\VST3\Tolvanex.vst3 (where every VST3 host looks)
+;   Orvik Vocal GOLD (VST3)      %CommonProgramFiles%\VST3\OrvikVocal.vst3
+;   Orvik Vocal GOLD (VST 2.4)   optional: a VST 2 folder chosen on a page, by default
+;                                %ProgramFiles%\VSTPlugins, remembered for the next installation
 ;   uninstaller       %ProgramFiles%\<COMPANY>\<SUITE>, registered in Apps & features
 ;
 ; Command line (silent deployment):
 ;   /S                 no pages; everything selected unless left out below
 ;   /VST2DIR=<folder>  the VST 2 folder (quote it when it holds spaces: /VST2DIR="D:\Audio\VST")
 ;   /NOTOLVANEX        leave Tolvanex out
-;   /NOORVIKVOCAL      leave Orvik Vocal GOLD out
+;   /NOORVIKVOCAL      leave Orvik Vocal GOLD out, in both formats
+;   /NOVST2            leave out Orvik Vocal GOLD's VST 2.4 module only
 ; Installing again, over the same or an older version, replaces the installed files; a plug-in
 ; left out keeps what an earlier installation put there. The uninstaller removes every plug-in
 ; that any installation put in place, the folders they created when they are empty, and the
@@ -45,6 +48,7 @@ ManifestDPIAware true
 !define SETTINGS_KEY "Software\${COMPANY}\${SUITE}"
 !define VST3_DIR "$COMMONFILES64\VST3"
 !define TOLVANEX_BUNDLE "${VST3_DIR}\Tolvanex.vst3"
+!define ORVIK_BUNDLE "${VST3_DIR}\OrvikVocal.vst3"
 
 Name "${SUITE} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -80,7 +84,7 @@ Var Vst2Dir
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipVst2PageUnlessSelected
 !define MUI_PAGE_HEADER_TEXT "VST 2 plug-in folder"
 !define MUI_PAGE_HEADER_SUBTEXT "Where your host looks for VST 2 plug-ins."
-!define MUI_DIRECTORYPAGE_TEXT_TOP "Orvik Vocal GOLD (OrvikVocal.dll) will be installed in the folder below, which your host must scan for VST 2 plug-ins. The folder is remembered for updates."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "The VST 2.4 module of Orvik Vocal GOLD (OrvikVocal.dll) will be installed in the folder below, which your host must scan for VST 2 plug-ins. The folder is remembered for updates."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "VST 2 plug-in folder"
 !define MUI_DIRECTORYPAGE_VARIABLE $Vst2Dir
 !insertmacro MUI_PAGE_DIRECTORY
@@ -117,7 +121,16 @@ Section "Tolvanex (VST3)" SecTolvanex
   WriteRegDWORD HKLM "${SETTINGS_KEY}" "Tolvanex" 1
 SectionEnd
 
-Section "Orvik Vocal GOLD (VST 2.4)" SecOrvikVocal
+Section "Orvik Vocal GOLD (VST3)" SecOrvikVocal
+  RMDir /r "${ORVIK_BUNDLE}"
+  SetOutPath "${VST3_DIR}"
+  File /r "${STAGE}/OrvikVocal.vst3"
+  WriteRegDWORD HKLM "${SETTINGS_KEY}" "OrvikVocal" 1
+SectionEnd
+
+; For hosts without VST3, and projects that still hold the VST 2.4 instance (hosts that know the
+; VST3 replace it with the VST3 by themselves).
+Section "Orvik Vocal GOLD (VST 2.4)" SecOrvikVocalVst2
   ; One spelling per folder: no trailing backslash (except after a drive letter).
   StrCpy $0 $Vst2Dir 1 -1
   StrLen $1 $Vst2Dir
@@ -171,6 +184,11 @@ Section "-Uninstaller"
     ${GetSize} "${TOLVANEX_BUNDLE}" "/S=0K" $0 $2 $3
     IntOp $1 $1 + $0
   ${EndIf}
+  ReadRegDWORD $0 HKLM "${SETTINGS_KEY}" "OrvikVocal"
+  ${If} $0 == 1
+    ${GetSize} "${ORVIK_BUNDLE}" "/S=0K" $0 $2 $3
+    IntOp $1 $1 + $0
+  ${EndIf}
   ReadRegStr $0 HKLM "${SETTINGS_KEY}" "Vst2Dir"
   ${If} $0 != ""
     ${GetSize} "$0" "/M=OrvikVocal.dll /S=0K /G=0" $0 $2 $3
@@ -215,6 +233,12 @@ Function .onInit
   ${GetOptions} $1 "/NOORVIKVOCAL" $0
   ${IfNot} ${Errors}
     !insertmacro UnselectSection ${SecOrvikVocal}
+    !insertmacro UnselectSection ${SecOrvikVocalVst2}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $1 "/NOVST2" $0
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecOrvikVocalVst2}
   ${EndIf}
 FunctionEnd
 
@@ -288,7 +312,7 @@ Function GetVst2DirOption
 FunctionEnd
 
 Function SkipVst2PageUnlessSelected
-  ${IfNot} ${SectionIsSelected} ${SecOrvikVocal}
+  ${IfNot} ${SectionIsSelected} ${SecOrvikVocalVst2}
     Abort
   ${EndIf}
 FunctionEnd
@@ -301,8 +325,12 @@ FunctionEnd
 
 Section "Uninstall"
   ReadRegDWORD $0 HKLM "${SETTINGS_KEY}" "Tolvanex"
+  ReadRegDWORD $1 HKLM "${SETTINGS_KEY}" "OrvikVocal"
+  ${IfThen} $0 == 1 ${|} RMDir /r "${TOLVANEX_BUNDLE}" ${|}
+  ${IfThen} $1 == 1 ${|} RMDir /r "${ORVIK_BUNDLE}" ${|}
+  ; The VST3 folder goes too when nothing else is in it.
   ${If} $0 == 1
-    RMDir /r "${TOLVANEX_BUNDLE}"
+  ${OrIf} $1 == 1
     RMDir "${VST3_DIR}"
   ${EndIf}
 

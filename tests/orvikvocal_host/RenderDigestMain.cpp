@@ -1,7 +1,9 @@
-// orvikvocal_render_digest MODULE OUTPUT [SECONDS]
-// Renders a long, varied programme through the module as a host would (knob moves between
-// blocks, 48 kHz then 44.1 kHz) and writes one line per second of audio: rate, second and a digest
-// of the output's bits. The Linux and the Windows module must write the same file.
+// orvikvocal_render_digest SECONDS PLUGIN OUTPUT [PLUGIN OUTPUT]...
+// Renders a long, varied programme through each plug-in as a host would (knob moves at block
+// starts, 48 kHz then 44.1 kHz) and writes one line per second of audio: rate, second and a digest
+// of the output's bits. PLUGIN is the VST 2.4 module (knobs set between blocks) or the VST3 bundle
+// (knobs in the block's parameter queues). The Linux and the Windows modules and bundles must all
+// write the same file.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "../engine/VariedAudio.h"
 #include "PluginModule.h"
 #include "TestHost.h"
+#include "Vst3TestHost.h"
 
 namespace {
 
@@ -31,14 +34,49 @@ uint64_t fnv1a(uint64_t h, const float* samples, int32_t n)
     return h;
 }
 
-// `seconds` of the programme at `rate` in blocks of `block` frames, one digest line per second.
-bool renderAt(FILE* out, float rate, int32_t block, int seconds)
-{
+// The VST 2.4 module: knobs through setParameter between blocks.
+class Vst2Target {
+public:
+    explicit Vst2Target(float rate) {
+        plugin.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+        plugin.dispatch(effMainsChanged, 0, 1);
+    }
+    ~Vst2Target() { plugin.dispatch(effMainsChanged, 0, 0); }
+    bool valid() const { return plugin.effect() != nullptr; }
+    void setKnob(int32_t k, float value) { plugin.set(k, value); }
+    void process(const float* in0, const float* in1, float* out0, float* out1, int32_t n) {
+        plugin.process(in0, in1, out0, out1, n);
+    }
+
+private:
     testhost::Plugin plugin;
-    if (plugin.effect() == nullptr)
+};
+
+// The VST3 bundle: knobs as the block's parameter changes, at its first frame.
+class Vst3Target {
+public:
+    Vst3Target(const vst3host::Module& module, float rate, int32_t block) : plugin(module) {
+        started = plugin.valid() && plugin.start(rate, block);
+    }
+    bool valid() const { return started; }
+    void setKnob(int32_t k, float value) { changes.add(static_cast<Steinberg::Vst::ParamID>(k), 0, value); }
+    void process(const float* in0, const float* in1, float* out0, float* out1, int32_t n) {
+        plugin.process(in0, in1, out0, out1, n, &changes);
+        changes.clear();
+    }
+
+private:
+    vst3host::Plugin plugin;
+    vst3host::ParameterChanges changes;
+    bool started = false;
+};
+
+// `seconds` of the programme at `rate` in blocks of `block` frames, one digest line per second.
+template <typename Target>
+bool renderAt(Target& plugin, FILE* out, float rate, int32_t block, int seconds)
+{
+    if (!plugin.valid())
         return false;
-    plugin.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-    plugin.dispatch(effMainsChanged, 0, 1);
     const auto perSecond = static_cast<uint32_t>(rate);
     std::vector<float> in0(static_cast<std::size_t>(block)), in1(in0.size()), out0(in0.size()), out1(in0.size());
     uint64_t digest = 0xcbf29ce484222325ull;
@@ -48,7 +86,7 @@ bool renderAt(FILE* out, float rate, int32_t block, int seconds)
         const uint32_t secondEnd = (start / perSecond + 1) * perSecond;
         const auto n = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(block), secondEnd - start));
         for (int k = 0; k < testhost::kNumKnobs; ++k)
-            plugin.set(k, orvik::varied::knob(start, k, rate));
+            plugin.setKnob(k, orvik::varied::knob(start, k, rate));
         for (int32_t i = 0; i < n; ++i) {
             in0[i] = orvik::varied::sample(start + i, 0, rate);
             in1[i] = orvik::varied::sample(start + i, 1, rate);
@@ -62,7 +100,48 @@ bool renderAt(FILE* out, float rate, int32_t block, int seconds)
             digest = 0xcbf29ce484222325ull;
         }
     }
-    plugin.dispatch(effMainsChanged, 0, 0);
+    return true;
+}
+
+bool isVst3Bundle(std::string path)
+{
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+        path.pop_back();
+    return path.size() > 5 && path.compare(path.size() - 5, 5, ".vst3") == 0;
+}
+
+bool render(const std::string& plugin, FILE* out, int seconds)
+{
+    struct Pass {
+        float rate;
+        int32_t block;
+    };
+    const Pass passes[] = {{48000.0f, 512}, {44100.0f, 333}};
+    if (isVst3Bundle(plugin)) {
+        const vst3host::Module module(plugin);
+        if (module.factory == nullptr) {
+            std::fprintf(stderr, "%s\n", module.error.c_str());
+            return false;
+        }
+        for (const Pass& p : passes) {
+            Vst3Target target(module, p.rate, p.block);
+            if (!renderAt(target, out, p.rate, p.block, seconds))
+                return false;
+        }
+        return true;
+    }
+    // The test host loads one VST 2.4 module per process.
+    if (!testhost::pluginModulePath().empty() && testhost::pluginModulePath() != plugin) {
+        std::fprintf(stderr, "one VST 2.4 module per run: %s, then %s\n", testhost::pluginModulePath().c_str(),
+                     plugin.c_str());
+        return false;
+    }
+    testhost::setPluginModulePath(plugin);
+    for (const Pass& p : passes) {
+        Vst2Target target(p.rate);
+        if (!renderAt(target, out, p.rate, p.block, seconds))
+            return false;
+    }
     return true;
 }
 
@@ -70,17 +149,20 @@ bool renderAt(FILE* out, float rate, int32_t block, int seconds)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s MODULE OUTPUT [SECONDS]\n", argv[0]);
+    if (argc < 4 || argc % 2 != 0) {
+        std::fprintf(stderr, "usage: %s SECONDS PLUGIN OUTPUT [PLUGIN OUTPUT]...\n", argv[0]);
         return 2;
     }
-    testhost::setPluginModulePath(argv[1]);
-    const int seconds = argc > 3 ? std::atoi(argv[3]) : 300;
-    FILE* out = std::fopen(argv[2], "wb");
-    if (out == nullptr) {
-        std::fprintf(stderr, "cannot write %s\n", argv[2]);
-        return 1;
+    const int seconds = std::atoi(argv[1]);
+    bool ok = true;
+    for (int i = 2; i + 1 < argc; i += 2) {
+        FILE* out = std::fopen(argv[i + 1], "wb");
+        if (out == nullptr) {
+            std::fprintf(stderr, "cannot write %s\n", argv[i + 1]);
+            return 1;
+        }
+        ok = render(argv[i], out, seconds) && ok;
+        ok = std::fclose(out) == 0 && ok;
     }
-    const bool ok = renderAt(out, 48000.0f, 512, seconds) && renderAt(out, 44100.0f, 333, seconds);
-    return std::fclose(out) == 0 && ok ? 0 : 1;
+    return ok ? 0 : 1;
 }

@@ -5,10 +5,15 @@
 #                                               libcairo are linked
 #   check-module-exports.sh dll OrvikVocal.dll  the same two, by ordinals 1 and 2, and only
 #                                               Windows system DLLs are imported
+#   check-module-exports.sh vst3-so|vst3-dll BINARY
+#                                               the same for the binary inside OrvikVocal.vst3,
+#                                               which exports GetPluginFactory and the platform's
+#                                               load and unload calls (ModuleEntry and ModuleExit;
+#                                               InitDll and ExitDll, by ordinals 1 to 3)
 set -uo pipefail
 
 if (($# != 2)); then
-  echo "usage: $0 so|dll MODULE" >&2
+  echo "usage: $0 so|dll|vst3-so|vst3-dll MODULE" >&2
   exit 2
 fi
 kind=$1
@@ -22,9 +27,16 @@ failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 
 case "$kind" in
-  so)
+  so) expected="VSTPluginMain main_plugin " ;;
+  dll) expected="1:VSTPluginMain 2:main_plugin " ;;
+  vst3-so) expected="GetPluginFactory ModuleEntry ModuleExit " ;;
+  vst3-dll) expected="1:GetPluginFactory 2:InitDll 3:ExitDll " ;;
+esac
+
+case "$kind" in
+  so|vst3-so)
     exports=$(nm -D --defined-only "$module" | awk 'NF == 3 { print $3 }' | sort | tr '\n' ' ')
-    [[ "$exports" == "VSTPluginMain main_plugin " ]] || fail "exports are '$exports'"
+    [[ "$exports" == "$expected" ]] || fail "exports are '$exports'"
 
     # The sanitizer runtimes come with the sanitizer builds only.
     runtime='^(libc|libm|libstdc\+\+|libgcc_s|ld-linux-x86-64|libasan|libubsan|libtsan)\.so\.[0-9]+$'
@@ -35,7 +47,7 @@ case "$kind" in
       [[ "$lib" =~ $runtime || "$lib" =~ $desktop ]] || fail "links $lib: besides the C and C++ runtimes only libX11 and libcairo may be linked"
     done <<<"$needed"
     ;;
-  dll)
+  dll|vst3-dll)
     objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
     dump=$("$objdump" -p "$module") || { echo "FAIL: $objdump could not read $module" >&2; exit 1; }
 
@@ -45,7 +57,7 @@ case "$kind" in
                    on && /^[[:space:]]*$/ { on = 0 }
                    on { gsub(/[][]/, " "); print $1, $2 }' <<<"$dump" |
               while read -r n name; do echo "$((n + base)):$name"; done | sort | tr '\n' ' ')
-    [[ "$exports" == "1:VSTPluginMain 2:main_plugin " ]] || fail "exports (ordinal:name) are '$exports'"
+    [[ "$exports" == "$expected" ]] || fail "exports (ordinal:name) are '$exports'"
 
     system_dlls='^(kernel32|user32|gdi32|msvcrt|ucrtbase|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|uxtheme|dwmapi|msimg32|winmm|shlwapi|imm32|version|api-ms-win-.*)\.dll$'
     imports=$(sed -n 's/.*DLL Name: *//p' <<<"$dump" | tr -d '\r')

@@ -34,6 +34,7 @@ fi
 expected_files="\
 -rwxr-xr-x ./usr/bin/vocal-render
 -rw-r--r-- ./usr/lib/vst/OrvikVocal.so
+-rw-r--r-- ./usr/lib/vst3/OrvikVocal.vst3/Contents/x86_64-linux/OrvikVocal.so
 -rw-r--r-- ./usr/lib/vst3/Tolvanex.vst3/Contents/x86_64-linux/Tolvanex.so
 -rw-r--r-- ./usr/share/doc/vocal-strips/changelog.gz
 -rw-r--r-- ./usr/share/doc/vocal-strips/copyright
@@ -96,7 +97,8 @@ as_root() {
 }
 
 check_install() {
-  local vst3=/usr/lib/vst3/Tolvanex.vst3 vst2=/usr/lib/vst/OrvikVocal.so renderer=/usr/bin/vocal-render
+  local vst3=/usr/lib/vst3/Tolvanex.vst3 orvik3=/usr/lib/vst3/OrvikVocal.vst3 vst2=/usr/lib/vst/OrvikVocal.so
+  local renderer=/usr/bin/vocal-render
   if ! as_root true 2>/dev/null; then
     skip "installing the package needs root (or sudo without a password)"
   fi
@@ -108,7 +110,7 @@ check_install() {
   if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; then
     skip "$package is installed on this machine already; the test leaves it alone"
   fi
-  for path in "$vst3" "$vst2" "$renderer" /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package; do
+  for path in "$vst3" "$orvik3" "$vst2" "$renderer" /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package; do
     if [[ -e "$path" ]]; then
       skip "$path exists already; the test leaves it alone"
     fi
@@ -137,16 +139,18 @@ $(cat "$work/install.log")"
     return
   fi
 
-  for path in "$vst3/Contents/x86_64-linux/Tolvanex.so" "$vst2" "$renderer"; do
+  for path in "$vst3/Contents/x86_64-linux/Tolvanex.so" "$orvik3/Contents/x86_64-linux/OrvikVocal.so" "$vst2" \
+              "$renderer"; do
     [[ -f "$path" ]] || fail "$path is not installed"
   done
   [[ "$(command -v vocal-render)" == "$renderer" ]] || fail "vocal-render is not found on PATH"
   [[ "$(man -w vocal-render 2>/dev/null)" == /usr/share/man/man1/vocal-render.1.gz ]] ||
     fail "man -w vocal-render does not find the manual page"
 
-  # Renders of the built-in demo vocal through both installed plug-ins must be audible.
+  # Renders of the built-in demo vocal through every installed plug-in must be audible, and
+  # Orvik Vocal GOLD's two formats must give the same samples.
   local plugin out level
-  for plugin in "$vst3" "$vst2"; do
+  for plugin in "$vst3" "$orvik3" "$vst2"; do
     out="$work/$(basename "$plugin").wav"
     if ! vocal-render --quiet --plugin "$plugin" --tail 0.2 "$out" >"$work/render.log" 2>&1; then
       fail "vocal-render through $plugin failed:
@@ -156,6 +160,8 @@ $(cat "$work/render.log")"
     level=$(sox "$out" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
     awk -v l="${level:-0}" 'BEGIN { exit !(l > 0.001) }' || fail "render through $plugin is silent (RMS $level)"
   done
+  cmp -s "$work/OrvikVocal.vst3.wav" "$work/OrvikVocal.so.wav" ||
+    fail "Orvik Vocal GOLD renders differently through $orvik3 and $vst2"
   vocal-render --plugin "$vst3" --list 2>&1 | grep -q 'Future Vocal HARD' ||
     fail "vocal-render --list through $vst3 does not show the factory presets"
 
@@ -163,8 +169,8 @@ $(cat "$work/render.log")"
     fail "apt-get purge failed:
 $(cat "$work/purge.log")"
   fi
-  for path in "$vst3" "$vst2" "$renderer" /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package \
-              /usr/share/lintian/overrides/$package; do
+  for path in "$vst3" "$orvik3" "$vst2" "$renderer" /usr/share/man/man1/vocal-render.1.gz \
+              /usr/share/doc/$package /usr/share/lintian/overrides/$package; do
     [[ ! -e "$path" ]] || fail "$path is still there after the purge"
   done
   # Nothing that was there before may be gone or changed. (Packages that others install on a

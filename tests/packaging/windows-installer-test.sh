@@ -2,11 +2,14 @@
 # The Windows installer and zip, tested under Wine in one fresh prefix, as a studio would use them:
 #   1. the zip holds the files the installer installs;
 #   2. a silent install puts the plug-ins in the VST3 folder and the default VST 2 folder and
-#      registers the uninstaller; the installed modules load and render in the Windows test hosts;
+#      registers the uninstaller; the installed modules and bundles load and render in the
+#      Windows test hosts;
 #   3. installing again over it, with another VST 2 folder (both ways of quoting it), replaces
 #      the files and moves the VST 2 plug-in; a third run without the option keeps that folder;
 #      a relative folder is refused without touching anything;
-#   4. the silent uninstall leaves the prefix's files and the registry as they were before.
+#   4. the silent uninstall leaves the prefix's files and the registry as they were before;
+#   5. so does one after an install without Orvik Vocal GOLD's VST 2.4 module, which installs
+#      no VST 2 folder.
 # Usage: windows-installer-test.sh WINDOWS_BUILD_DIR SETUP ZIP [LINUX_REFERENCE]
 # Reports itself skipped (tests/skip.sh; with CI=true a failure) when there is no Windows build
 # tree at all.
@@ -26,10 +29,13 @@ if [[ ! -f "$dir/CMakeCache.txt" ]]; then
   skip "no Windows build in $dir (configure and build the windows preset first)"
 fi
 orvik_host="$dir/tests/orvikvocal_host/orvikvocal_host_test_win.exe"
+orvik_vst3_host="$dir/tests/orvikvocal_vst3/orvikvocal_vst3_tests_win.exe"
 tolvanex_host="$dir/tests/windows/tolvanex_wine_tests.exe"
 built_dll="$dir/orvikvocal/vst2/OrvikVocal.dll"
 built_bundle="$dir/tolvanex/Tolvanex_artefacts/Release/VST3/Tolvanex.vst3"
-for f in "$setup" "$zip" "$orvik_host" "$tolvanex_host" "$built_dll" "$built_bundle"; do
+built_orvik_bundle="$dir/orvikvocal/vst3/OrvikVocal.vst3"
+for f in "$setup" "$zip" "$orvik_host" "$orvik_vst3_host" "$tolvanex_host" "$built_dll" "$built_bundle" \
+         "$built_orvik_bundle"; do
   if [[ ! -e "$f" ]]; then
     echo "FAIL: $f is missing from the Windows build" >&2
     exit 1
@@ -58,6 +64,8 @@ c="$WINEPREFIX/drive_c"
 program_files="$c/Program Files"
 bundle="$program_files/Common Files/VST3/Tolvanex.vst3"
 module_in_bundle="Contents/x86_64-win/Tolvanex.vst3"
+orvik_bundle="$program_files/Common Files/VST3/OrvikVocal.vst3"
+orvik_in_bundle="Contents/x86_64-win/OrvikVocal.vst3"
 default_vst2="$program_files/VSTPlugins"
 moved_vst2="$c/Audio/VST Plugins"
 uninstaller="$program_files/Zarnholt/Vocal Strips/uninstall.exe"
@@ -87,7 +95,8 @@ same_file() { cmp -s "$1" "$2" || fail "$2 is not the built $(basename "$1")"; }
 check_installed() {
   local vst2=$1
   same_file "$built_bundle/$module_in_bundle" "$bundle/$module_in_bundle"
-  same_file "$built_dll" "$vst2/OrvikVocal.dll"
+  same_file "$built_orvik_bundle/$orvik_in_bundle" "$orvik_bundle/$orvik_in_bundle"
+  if [[ -n "$vst2" ]]; then same_file "$built_dll" "$vst2/OrvikVocal.dll"; fi
   [[ -f "$uninstaller" ]] || fail "no uninstaller at $uninstaller"
   [[ "$(reg_value "$uninstall_key" DisplayVersion)" == "${expected_version}" ]] ||
     fail "Apps & features shows version '$(reg_value "$uninstall_key" DisplayVersion)'"
@@ -99,9 +108,9 @@ check_installed() {
 }
 expected_version=$(basename "$setup" | sed -E 's/^VocalStrips-([0-9.]+)-win64-setup\.exe$/\1/')
 
-step "the installer and OrvikVocal.dll carry the release's version and the company's name"
+step "the installer, OrvikVocal.dll and OrvikVocal.vst3 carry the release's version and the company's name"
 windres=${WINDRES:-x86_64-w64-mingw32-windres}
-for file in "$setup" "$built_dll"; do
+for file in "$setup" "$built_dll" "$built_orvik_bundle/$orvik_in_bundle"; do
   resources=$("$windres" -i "$file" -O rc 2>/dev/null) || { fail "$windres cannot read $file"; continue; }
   for value in "FileVersion\", \"$expected_version\"" "ProductVersion\", \"$expected_version\"" \
                "CompanyName\", \"Zarnholt\""; do
@@ -116,11 +125,12 @@ mkdir -p "$tmp/zip"
 if (cd "$tmp/zip" && unzip -q "$zip"); then
   top="$tmp/zip/$(basename "$zip" .zip)"
   same_file "$built_bundle/$module_in_bundle" "$top/Tolvanex.vst3/$module_in_bundle"
+  same_file "$built_orvik_bundle/$orvik_in_bundle" "$top/OrvikVocal.vst3/$orvik_in_bundle"
   same_file "$built_dll" "$top/OrvikVocal.dll"
   grep -q "/VST2DIR" "$top/README.txt" || fail "README.txt does not explain /VST2DIR"
   grep -q "GNU GENERAL PUBLIC LICENSE" "$top/COPYING.txt" || fail "COPYING.txt is not the licence"
   extra=$(cd "$top" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-  [[ "$extra" == "./COPYING.txt ./OrvikVocal.dll ./README.txt ./Tolvanex.vst3/$module_in_bundle " ]] ||
+  [[ "$extra" == "./COPYING.txt ./OrvikVocal.dll ./OrvikVocal.vst3/$orvik_in_bundle ./README.txt ./Tolvanex.vst3/$module_in_bundle " ]] ||
     fail "the zip holds: $extra"
 else
   fail "unzip $zip failed"
@@ -139,6 +149,13 @@ run "$orvik_host" 'C:\Program Files\VSTPlugins\OrvikVocal.dll' >"$tmp/orvik.log"
   fail "the OrvikVocal test host failed on the installed module:
 $(tail -n 30 "$tmp/orvik.log")"
 grep -E '^\[  PASSED  \]' "$tmp/orvik.log"
+
+step "the installed OrvikVocal.vst3 in the Windows VST3 test host, against the installed OrvikVocal.dll"
+run "$orvik_vst3_host" --gtest_filter='-Vst3WindowsEditor*' 'C:\Program Files\Common Files\VST3\OrvikVocal.vst3' \
+    'C:\Program Files\VSTPlugins\OrvikVocal.dll' >"$tmp/orvik-vst3.log" ||
+  fail "the OrvikVocal VST3 test host failed on the installed bundle:
+$(tail -n 30 "$tmp/orvik-vst3.log")"
+grep -E '^\[  PASSED  \]' "$tmp/orvik-vst3.log" || fail "the OrvikVocal VST3 test host ran no test"
 
 step "the installed Tolvanex.vst3 in the Windows test host"
 # The boundary tests load and render the bundle; the render is compared with the Linux build's
@@ -180,6 +197,17 @@ run "$uninstaller" /S || fail "the uninstaller exited with $?"
 for key in "$uninstall_key" "$settings_key"; do
   ! reg_key_exists "$key" || fail "the registry key $key is still there"
 done
+after=$(snapshot)
+left=$(diff <(echo "$before") <(echo "$after"))
+[[ -z "$left" ]] || fail "the uninstall left the prefix changed:
+$left"
+
+step "an install without the VST 2.4 module, and its uninstall"
+run "$setup" /S /NOVST2 || fail "the installer exited with $?"
+check_installed ""
+[[ ! -e "$default_vst2" && ! -e "$moved_vst2" ]] || fail "/NOVST2 installed a VST 2 folder"
+[[ -z "$(reg_value "$settings_key\\Vocal Strips" Vst2Dir)" ]] || fail "/NOVST2 remembered a VST 2 folder"
+run "$uninstaller" /S || fail "the uninstaller exited with $?"
 after=$(snapshot)
 left=$(diff <(echo "$before") <(echo "$after"))
 [[ -z "$left" ]] || fail "the uninstall left the prefix changed:

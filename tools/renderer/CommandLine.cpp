@@ -126,15 +126,15 @@ const char* usageText() {
        vocal-render --plugin PATH --list
 
 Runs an audio file through a built plug-in, as a host would, and writes the result.
-PATH is a VST3 bundle (Tolvanex.vst3) or a VST 2.4 module (OrvikVocal.so).
+PATH is a VST3 bundle (Tolvanex.vst3, OrvikVocal.vst3) or a VST 2.4 module (OrvikVocal.so).
 Without INPUT the built-in demo vocal is rendered.
 
 options:
   --list                 print the plug-in's parameters and presets, then exit
   --preset NAME|NUMBER   select a factory preset (numbers count from 0)
-  --set KEY=VALUE        set a parameter; repeatable. VST3: KEY is the parameter ID or
-                         name, VALUE in the parameter's own units (hpf=120, engage=off).
-                         VST 2.4: KEY is the knob name or index, VALUE from 0 to 1 (Comp=0.7)
+  --set KEY=VALUE        set a parameter; repeatable. KEY is the parameter ID or name,
+                         VALUE in the parameter's own units (hpf=120, engage=off); for
+                         a parameter without units from 0 to 1 (Orvik Vocal: Comp=0.7)
   --load-state FILE      restore a state saved with --save-state before the settings above
   --save-state FILE      write the plug-in's state after all settings; OUTPUT is then optional
   --block-size N         frames per process call, 1 to 8192 (default 512)

@@ -187,9 +187,17 @@ void Vst3Plugin::setParameter(const std::string& key, const std::string& valueTe
             throw RenderError(ExitCode::setting,
                               key + "=" + valueText + " is out of range: " + key + " takes " + low + " to " + high);
         normalised = parameter->getValueForText(juce::String(valueText).trim());
+    } else if (const int steps = parameter->getNumSteps(); steps > maxNamedSteps) {
+        // A continuous parameter whose texts name no values (OrvikVocal's "less", "GOLD", "more"):
+        // the value is its position from 0 to 1.
+        const auto value = parseNumber(valueText);
+        if (!value)
+            throw RenderError(ExitCode::setting, "'" + valueText + "' is not a number (" + key + " takes 0 to 1)");
+        if (*value < 0.0 || *value > 1.0)
+            throw RenderError(ExitCode::setting, key + "=" + valueText + " is out of range: " + key + " takes 0 to 1");
+        normalised = static_cast<float>(*value);
     } else {
         // A switch or a list: the value is one of its texts (or on/off for a switch).
-        const int steps = parameter->getNumSteps();
         const bool isSwitch = steps == 2;
         bool found = false;
         if (isSwitch && (isOffWord(valueText) || isOnWord(valueText))) {
