@@ -210,6 +210,12 @@ void closeEditorWindow(EditorState& state) noexcept {
         destroyEditor(editor);
 }
 
+void* editorNativeWindow(const EditorState& state) noexcept {
+    const X11Editor* editor = editorOf(state);
+    if (editor == nullptr || editor->destroyed) return nullptr;
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(editor->window));
+}
+
 void idleEditorWindow(EditorState& state) noexcept {
     X11Editor* editor = editorOf(state);
     if (editor == nullptr || editor->inIdle) return;
