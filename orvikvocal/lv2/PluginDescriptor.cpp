@@ -65,16 +65,18 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
     }
 }
 
-// A new activation starts from silence, like a VST 2.4 resume after suspend.
-void activate(LV2_Handle handle) {
-    if (Lv2Instance* instance = instanceOf(handle)) instance->core.suspend();
-}
+void activate(LV2_Handle) {}
 
 void run(LV2_Handle handle, uint32_t frames) {
     if (Lv2Instance* instance = instanceOf(handle)) runInstance(*instance, frames);
 }
 
-void deactivate(LV2_Handle) {}
+// A VST 2.4 suspend: the signal memories are cleared, so that the next activation starts from
+// silence. A fresh instance starts from the state it was prepared in, as a VST 2.4 effect that
+// is resumed without a suspend before.
+void deactivate(LV2_Handle handle) {
+    if (Lv2Instance* instance = instanceOf(handle)) instance->core.suspend();
+}
 
 void cleanup(LV2_Handle handle) { delete instanceOf(handle); }
 
