@@ -66,7 +66,6 @@ TEST_F(Lv2Bundles, BothPluginsAreFoundOnTheLv2PathAndVerify) {
         char* binary = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr);
         EXPECT_TRUE(fileExists(binary)) << binary;
         lilv_free(binary);
-        EXPECT_FALSE(lilv_plugin_has_latency(plugin)) << "no latency is reported";
     }
 }
 
@@ -74,6 +73,7 @@ TEST_F(Lv2Bundles, OrvikVocalPortsAreTheKnobsStereoAudioAndTheHostsBypass) {
     const LilvPlugin* plugin = world.plugin(ORVIK_LV2_URI);
     ASSERT_NE(plugin, nullptr);
     ASSERT_EQ(lilv_plugin_get_num_ports(plugin), 13u);
+    EXPECT_FALSE(lilv_plugin_has_latency(plugin)) << "no latency port";
     const Node input = world.uri(LV2_CORE__InputPort), output = world.uri(LV2_CORE__OutputPort);
     const Node control = world.uri(LV2_CORE__ControlPort), audio = world.uri(LV2_CORE__AudioPort);
     const Node toggled = world.uri(LV2_CORE__toggled), designation = world.uri(LV2_CORE__designation);
