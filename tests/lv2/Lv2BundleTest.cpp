@@ -124,6 +124,11 @@ TEST_F(Lv2Bundles, OrvikVocalNeedsOnlyAUridMapAndOffersStateAndAnX11Ui) {
     EXPECT_EQ(strings(extensions.get()), std::vector<std::string>{LV2_STATE__interface});
 
     LilvUIs* uis = lilv_plugin_get_uis(plugin);
+    if (!ORVIK_LV2_HAS_UI) {
+        EXPECT_EQ(lilv_uis_size(uis), 0u) << "built without the X11 editor: no UI is claimed";
+        lilv_uis_free(uis);
+        return;
+    }
     ASSERT_EQ(lilv_uis_size(uis), 1u);
     const LilvUI* ui = lilv_uis_get(uis, lilv_uis_begin(uis));
     EXPECT_EQ(std::string(lilv_node_as_uri(lilv_ui_get_uri(ui))), std::string(ORVIK_LV2_URI) + "#ui");
