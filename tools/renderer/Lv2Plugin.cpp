@@ -91,7 +91,8 @@ struct Lv2Plugin::Impl {
     void instantiate(double sampleRate, int maxBlockSize);
     void freeInstance();
     // Runs an empty block, so that parameter messages waiting for the plug-in reach it, and
-    // reads the parameter values it reports back.
+    // reads the parameter values it reports back. Only where needed: a plug-in's state may move
+    // with every run, also an empty one, and the render must start where a host's would.
     void exchangeMessages();
     void prepareAtomPorts();
     void readAtomOutput();
@@ -367,7 +368,7 @@ void Lv2Plugin::Impl::exchangeMessages() {
 
 // The lilv state of the instance: its own saved state and the control input port values.
 State Lv2Plugin::Impl::captureState() {
-    exchangeMessages();
+    if (!pendingParameters.empty()) exchangeMessages();
     const auto portValue = [](const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void* {
         auto* impl = static_cast<Impl*>(self);
         for (const Control& control : impl->controls) {
@@ -396,7 +397,6 @@ void Lv2Plugin::Impl::restore(const LilvState* state) {
         }
     };
     lilv_state_restore(state, instance, setPort, this, 0, features);
-    exchangeMessages();
 }
 
 Control* Lv2Plugin::Impl::findControl(const std::string& key) {
