@@ -138,6 +138,8 @@ TEST_F(Lv2Bundles, OrvikVocalNeedsOnlyAUridMapAndOffersStateAndAnX11Ui) {
     EXPECT_TRUE(fileExists(binary)) << binary;
     EXPECT_NE(std::string(binary).find("OrvikVocal_ui.so"), std::string::npos) << "a binary of its own";
     lilv_free(binary);
+    // The UI's own description comes with its data file, which hosts load when they look at it.
+    EXPECT_EQ(lilv_world_load_resource(world.world, lilv_ui_get_uri(ui)), 1);
     std::vector<std::string> uiRequires = world.objects(lilv_ui_get_uri(ui), LV2_CORE__requiredFeature);
     std::sort(uiRequires.begin(), uiRequires.end());
     EXPECT_EQ(uiRequires, (std::vector<std::string>{LV2_UI__idleInterface, LV2_UI__parent}));

@@ -17,6 +17,11 @@ render() {  # render OUTPUT PLUGIN [ARGS...]
   "$renderer" --quiet --encoding float --plugin "$plugin" "$@" "$output"
 }
 
+# The samples of two float WAV files, bit for bit (their headers hold the time of writing).
+samples_equal() {
+  cmp -s <(sox "$1" -t raw -e floating-point -b 32 - 2>/dev/null) <(sox "$2" -t raw -e floating-point -b 32 - 2>/dev/null)
+}
+
 same() {  # same WHAT PLUGIN_A PLUGIN_B [ARGS...]: both renders, bit for bit
   local what=$1 a=$2 b=$3
   shift 3
@@ -24,7 +29,7 @@ same() {  # same WHAT PLUGIN_A PLUGIN_B [ARGS...]: both renders, bit for bit
   if ! render "$tmp/a.wav" "$a" "$@" || ! render "$tmp/b.wav" "$b" "$@"; then
     echo "FAIL: $what: a render failed ($*)" >&2
     failures=$((failures + 1))
-  elif ! cmp -s "$tmp/a.wav" "$tmp/b.wav"; then
+  elif ! samples_equal "$tmp/a.wav" "$tmp/b.wav"; then
     echo "FAIL: $what: the LV2 render differs ($*)" >&2
     failures=$((failures + 1))
   fi
@@ -58,7 +63,7 @@ for plugin in "$orvik_lv2" "$tolvanex_lv2"; do
   key=$([[ $plugin == "$orvik_lv2" ]] && echo Comp=0.9 || echo comp=0.9)
   if ! render "$tmp/set.wav" "$plugin" --set "$key" --save-state "$tmp/state.ttl" "$tmp/stereo.wav" ||
      ! render "$tmp/restored.wav" "$plugin" --load-state "$tmp/state.ttl" "$tmp/stereo.wav" ||
-     ! cmp -s "$tmp/set.wav" "$tmp/restored.wav"; then
+     ! samples_equal "$tmp/set.wav" "$tmp/restored.wav"; then
     echo "FAIL: $(basename "$plugin"): the saved state does not restore the same sound" >&2
     failures=$((failures + 1))
   fi

@@ -15,6 +15,7 @@
 #include <lv2/state/state.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,28 @@ float nodeFloat(const LilvNode* node, float fallback) {
     return node != nullptr && lilv_node_is_float(node) ? lilv_node_as_float(node)
            : node != nullptr && lilv_node_is_int(node) ? static_cast<float>(lilv_node_as_int(node))
                                                        : fallback;
+}
+
+// Text order with runs of digits compared by their numbers: "preset2" before "preset10".
+bool naturalLess(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+            size_t iEnd = i, jEnd = j;
+            while (iEnd < a.size() && std::isdigit(static_cast<unsigned char>(a[iEnd]))) ++iEnd;
+            while (jEnd < b.size() && std::isdigit(static_cast<unsigned char>(b[jEnd]))) ++jEnd;
+            const std::string x = a.substr(i, iEnd - i), y = b.substr(j, jEnd - j);
+            if (x.size() != y.size()) return x.size() < y.size();  // no leading zeros in JUCE's
+            if (x != y) return x < y;
+            i = iEnd;
+            j = jEnd;
+        } else {
+            if (a[i] != b[j]) return a[i] < b[j];
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
 }
 
 std::string formatValue(float value) {
@@ -244,16 +267,20 @@ Lv2Plugin::Impl::Impl(const std::string& bundlePath) {
         controls.push_back(std::move(control));
     }
 
+    // RDF gives the presets no order; they are listed in the order of their URIs, numbers compared
+    // as numbers (JUCE's ".../preset1" to ".../preset6" keep its program order).
     const Node presetClass{lilv_new_uri(world, LV2_PRESETS__Preset)};
     LilvNodes* related = lilv_plugin_get_related(plugin, presetClass.get());
-    LILV_FOREACH (nodes, i, related) {
-        const LilvNode* preset = lilv_nodes_get(related, i);
+    LILV_FOREACH (nodes, i, related) presets.push_back(lilv_node_duplicate(lilv_nodes_get(related, i)));
+    lilv_nodes_free(related);
+    std::sort(presets.begin(), presets.end(), [](const LilvNode* a, const LilvNode* b) {
+        return naturalLess(lilv_node_as_string(a), lilv_node_as_string(b));
+    });
+    for (const LilvNode* preset : presets) {
         lilv_world_load_resource(world, preset);
         const Node name{lilv_world_get(world, preset, label.get(), nullptr)};
-        presets.push_back(lilv_node_duplicate(preset));
         presetLabels.push_back(name ? nodeText(name.get()) : nodeText(preset));
     }
-    lilv_nodes_free(related);
 
     instantiate(kSettingsSampleRate, kSettingsBlockSize);
 }
