@@ -11,12 +11,21 @@ set(VOCAL_DEBIAN_PACKAGE_NAME "vocal-strips")
 set(VOCAL_PACKAGE_CONTACT "Zarnholt <packages@zarnholt.example>" CACHE STRING
     "Maintainer of the Debian package: name <address>")
 
+# The company's web address. The VST3 factory record keeps its URL field empty; the LV2 plug-in
+# URIs below are names under this address, not pages.
+set(VOCAL_COMPANY_URL "https://zarnholt.example")
+
 set(VOCAL_TOLVANEX_NAME "Tolvanex")
 set(VOCAL_ORVIK_PRODUCT_NAME "Orvik Vocal GOLD")
 set(VOCAL_ORVIK_VENDOR_STRING "${VOCAL_COMPANY_NAME} / Orvik")
 # The VST 2.4 version number of Orvik Vocal GOLD (effect record and effGetVendorVersion): a fixed
 # number that hosts store with a project, independent of the release number above.
 set(VOCAL_ORVIK_VST2_VERSION 1000)
+
+# The LV2 plug-in URIs: hosts store them in their sessions and find the plug-ins by them, so once
+# shipped they never change.
+set(VOCAL_TOLVANEX_LV2_URI "${VOCAL_COMPANY_URL}/plugins/tolvanex")
+set(VOCAL_ORVIK_LV2_URI "${VOCAL_COMPANY_URL}/plugins/orvikvocal")
 
 # The Windows resources' four-part numbers.
 set(VOCAL_VERSION_COMMAS

@@ -19,6 +19,9 @@ packages=(
   wine wine64 xvfb fonts-liberation dpkg-dev
   # audio files for the renderer and the demo, and playing the demo renders
   libsndfile1-dev sox espeak-ng libsox-fmt-alsa
+  # LV2: the headers the bundles are built on, lilv for vocal-render and the test host (lv2ls for
+  # the package test), and the Turtle validator with the LV2 schemas (lv2-dev) for the .ttl files
+  lv2-dev liblilv-dev sordi lilv-utils
   # MPFR: the exact reference of the float32 maths check and tests
   libmpfr-dev
   # the Windows installer; the Debian package (file: for dpkg-shlibdeps) and its checks

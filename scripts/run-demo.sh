@@ -90,24 +90,32 @@ find_bundle() {
 linux_tolvanex=$(find_bundle build/linux/tolvanex)
 linux_orvik=build/linux/orvikvocal/vst2/OrvikVocal.so
 linux_orvik_vst3=build/linux/orvikvocal/vst3/OrvikVocal.vst3
+linux_tolvanex_lv2=$(find build/linux/tolvanex -type d -name Tolvanex.lv2 -path '*/LV2/*' -prune -print 2>/dev/null | head -n 1)
+linux_orvik_lv2=build/linux/lv2/OrvikVocal.lv2
 renderer=build/linux/tools/renderer/vocal-render
 
-for built in "$linux_orvik" "$linux_orvik_vst3/Contents/x86_64-linux/OrvikVocal.so" "$renderer"; do
+for built in "$linux_orvik" "$linux_orvik_vst3/Contents/x86_64-linux/OrvikVocal.so" "$renderer" \
+             "$linux_orvik_lv2/OrvikVocal.so"; do
   [[ -f "$built" ]] || { echo "run-demo: the build did not produce $built" >&2; exit 1; }
 done
 [[ -n "$linux_tolvanex" ]] || { echo "run-demo: the build did not produce Tolvanex.vst3" >&2; exit 1; }
+[[ -f "$linux_tolvanex_lv2/manifest.ttl" ]] || { echo "run-demo: the build did not produce Tolvanex.lv2" >&2; exit 1; }
 
 step "Installing the Linux plug-ins for $(id -un)"
 vst3_dir="$HOME/.vst3"
 vst_dir="$HOME/.vst"
-mkdir -p "$vst3_dir" "$vst_dir"
-rm -rf "$vst3_dir/Tolvanex.vst3" "$vst3_dir/OrvikVocal.vst3"
+lv2_dir="$HOME/.lv2"
+mkdir -p "$vst3_dir" "$vst_dir" "$lv2_dir"
+rm -rf "$vst3_dir/Tolvanex.vst3" "$vst3_dir/OrvikVocal.vst3" "$lv2_dir/Tolvanex.lv2" "$lv2_dir/OrvikVocal.lv2"
 cp -R "$linux_tolvanex" "$vst3_dir/Tolvanex.vst3"
 cp -R "$linux_orvik_vst3" "$vst3_dir/OrvikVocal.vst3"
 install -m 0755 "$linux_orvik" "$vst_dir/OrvikVocal.so"
-echo "Tolvanex            -> $vst3_dir/Tolvanex.vst3"
+cp -R "$linux_tolvanex_lv2" "$lv2_dir/Tolvanex.lv2"
+cp -R "$linux_orvik_lv2" "$lv2_dir/OrvikVocal.lv2"
+echo "Tolvanex            -> $vst3_dir/Tolvanex.vst3, $lv2_dir/Tolvanex.lv2"
 echo "OrvikVocal (VST3)   -> $vst3_dir/OrvikVocal.vst3"
 echo "OrvikVocal (VST2.4) -> $vst_dir/OrvikVocal.so"
+echo "OrvikVocal (LV2)    -> $lv2_dir/OrvikVocal.lv2"
 
 # Renders use the installed copies, so they also show that the installation loads.
 # The tail lets the echoes and the reverb ring out after the last word.
@@ -119,9 +127,18 @@ sox assets/demo-vocal.flac renders/demo-dry.wav
 render --plugin "$vst3_dir/Tolvanex.vst3" renders/demo-tolvanex.wav
 render --plugin "$vst3_dir/Tolvanex.vst3" --preset "$demo_preset" renders/demo-tolvanex-future-vocal-hard.wav
 render --plugin "$vst3_dir/OrvikVocal.vst3" renders/demo-orvikvocal.wav
+# Through the LV2 bundles too. Tolvanex's LV2 has stereo ports, so the mono demo comes out as
+# stereo there (the VST3 keeps it mono); Orvik Vocal GOLD's is the VST3 render, bit for bit.
+render --plugin "$lv2_dir/Tolvanex.lv2" --preset "$demo_preset" renders/demo-tolvanex-future-vocal-hard-lv2.wav
+render --plugin "$lv2_dir/OrvikVocal.lv2" renders/demo-orvikvocal-lv2.wav
+if ! cmp -s renders/demo-orvikvocal.wav renders/demo-orvikvocal-lv2.wav; then
+  echo "run-demo: renders/demo-orvikvocal-lv2.wav differs from renders/demo-orvikvocal.wav" >&2
+  exit 1
+fi
 
 renders=(renders/demo-dry.wav renders/demo-tolvanex.wav renders/demo-tolvanex-future-vocal-hard.wav
          renders/demo-orvikvocal.wav)
+lv2_renders=(renders/demo-tolvanex-future-vocal-hard-lv2.wav renders/demo-orvikvocal-lv2.wav)
 
 end_step
 # What each file in dist/ is for, the checksums last.
@@ -133,7 +150,7 @@ describe_dist() {
     echo "  $file"
     case "$name" in
       *.deb) echo "      the Debian package: sudo apt install ./dist/$name puts the plug-ins"
-             echo "      in /usr/lib/vst3 and /usr/lib/vst, and vocal-render in /usr/bin" ;;
+             echo "      in /usr/lib/vst3, /usr/lib/vst and /usr/lib/lv2, and vocal-render in /usr/bin" ;;
       *-setup.exe) echo "      the Windows installer (silent with /S; the options are in its README.txt)" ;;
       *.zip) echo "      the same Windows files, to copy by hand" ;;
       SHA256SUMS) echo "      checksums of the files above (sha256sum -c SHA256SUMS)" ;;
@@ -148,11 +165,13 @@ Linux plug-ins (rescan plug-ins in your DAW to see them):
   $vst3_dir/Tolvanex.vst3
   $vst3_dir/OrvikVocal.vst3
   $vst_dir/OrvikVocal.so   (the VST 2.4 module, for hosts without VST3)
+  $lv2_dir/Tolvanex.lv2
+  $lv2_dir/OrvikVocal.lv2
 To ship:
 $(describe_dist)
 Demo renders (the dry demo vocal, Tolvanex at its defaults, Tolvanex with "$demo_preset",
-Orvik Vocal GOLD at its defaults):
-$(printf '  %s\n' "${renders[@]/#/$root/}")
+Orvik Vocal GOLD at its defaults; the last two through the LV2 bundles):
+$(printf '  %s\n' "${renders[@]/#/$root/}" "${lv2_renders[@]/#/$root/}")
 Renderer for your own files:
   $root/$renderer --help
 

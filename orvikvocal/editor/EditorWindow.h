@@ -24,6 +24,10 @@ bool openEditorWindow(EditorState& state) noexcept;
 // editor's own host calls, which still use `state` as they return.
 void closeEditorWindow(EditorState& state) noexcept;
 
+// The open window as the window system names it (an HWND, an X11 window id), for hosts that
+// embed it; null while no window is open.
+void* editorNativeWindow(const EditorState& state) noexcept;
+
 // effEditIdle: brings the window up to date without waiting for anything.
 // It repaints only when the picture is stale (editorPictureIsStale) or, on
 // X11, the window was exposed; X11 also handles the window's pending events

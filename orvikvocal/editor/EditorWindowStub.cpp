@@ -11,6 +11,8 @@ bool openEditorWindow(EditorState&) noexcept { return false; }
 
 void closeEditorWindow(EditorState& state) noexcept { state.window = nullptr; }
 
+void* editorNativeWindow(const EditorState&) noexcept { return nullptr; }
+
 void idleEditorWindow(EditorState&) noexcept {}
 
 int editorConnectionFileDescriptor(const EditorState&) noexcept { return -1; }

@@ -194,6 +194,8 @@ void closeEditorWindow(EditorState& state) noexcept {
     unregisterClassIfUnused(pluginModule());
 }
 
+void* editorNativeWindow(const EditorState& state) noexcept { return state.window; }
+
 void idleEditorWindow(EditorState& state) noexcept {
     // Exposure is the system's business (it sends WM_PAINT); idle only brings
     // in knob changes made outside the window's own gestures.

@@ -221,6 +221,12 @@ void closeEditorWindow(EditorState& state) noexcept {
         destroyEditor(editor);
 }
 
+void* editorNativeWindow(const EditorState& state) noexcept {
+    const X11Editor* editor = editorOf(state);
+    if (editor == nullptr || editor->destroyed) return nullptr;
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(editor->window));
+}
+
 void idleEditorWindow(EditorState& state) noexcept {
     EditorCallGate::Call call(state.gate);
     if (!call.entered()) return;  // a close on another thread has the editor

@@ -4,6 +4,8 @@
 #   /usr/lib/vst3/Tolvanex.vst3      the VST3 bundles (the system-wide VST3 folder)
 #   /usr/lib/vst3/OrvikVocal.vst3
 #   /usr/lib/vst/OrvikVocal.so       the VST 2.4 module (the folder Linux VST 2 hosts scan)
+#   /usr/lib/lv2/Tolvanex.lv2        the LV2 bundles (the system-wide LV2 folder)
+#   /usr/lib/lv2/OrvikVocal.lv2
 #   /usr/bin/vocal-render            with its manual page
 # and its Depends come from dpkg-shlibdeps.
 
@@ -11,8 +13,23 @@ set(deb_component "${VOCAL_DEBIAN_PACKAGE_NAME}")
 set(deb_doc_dir "share/doc/${VOCAL_DEBIAN_PACKAGE_NAME}")
 set(deb_generated "${VOCAL_PACKAGE_OUTPUT_DIR}/files")
 
+# The LV2 modules, each going into its bundle folder under /usr/lib/lv2.
+set(deb_orvik_lv2_modules OrvikVocal_LV2)
+if(TARGET OrvikVocal_LV2_UI)
+  list(APPEND deb_orvik_lv2_modules OrvikVocal_LV2_UI)
+endif()
+set(deb_lv2_modules Tolvanex_LV2 ${deb_orvik_lv2_modules})
+# Their file names in the bundles, for stripping.
+set(deb_lv2_files lib/lv2/Tolvanex.lv2/libTolvanex.so lib/lv2/OrvikVocal.lv2/OrvikVocal.so)
+if(TARGET OrvikVocal_LV2_UI)
+  list(APPEND deb_lv2_files lib/lv2/OrvikVocal.lv2/OrvikVocal_ui.so)
+endif()
+# JUCE writes Tolvanex's .ttl files beside its module after linking; OrvikVocal's are configured.
+set(deb_tolvanex_lv2_bundle
+    "${PROJECT_BINARY_DIR}/tolvanex/Tolvanex_artefacts/${CMAKE_BUILD_TYPE}/LV2/Tolvanex.lv2")
+
 # Bound at load time, with read-only relocations, as Debian builds its own binaries.
-foreach(target IN ITEMS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal vocal-render)
+foreach(target IN ITEMS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal vocal-render ${deb_lv2_modules})
   target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
 endforeach()
 
@@ -29,6 +46,19 @@ install(TARGETS OrvikVocal
   LIBRARY DESTINATION lib/vst
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
   COMPONENT ${deb_component})
+install(TARGETS Tolvanex_LV2
+  LIBRARY DESTINATION lib/lv2/Tolvanex.lv2
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  COMPONENT ${deb_component})
+install(TARGETS ${deb_orvik_lv2_modules}
+  LIBRARY DESTINATION lib/lv2/OrvikVocal.lv2
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  COMPONENT ${deb_component})
+foreach(bundle IN ITEMS "${deb_tolvanex_lv2_bundle}" "${VOCAL_ORVIK_LV2_BUNDLE}")
+  get_filename_component(name "${bundle}" NAME)
+  install(DIRECTORY "${bundle}/" DESTINATION "lib/lv2/${name}" COMPONENT ${deb_component}
+          FILES_MATCHING PATTERN "*.ttl")
+endforeach()
 install(TARGETS vocal-render RUNTIME DESTINATION bin COMPONENT ${deb_component})
 # A stripped install (CPack's) also drops the sections that only name the compiler, as
 # Debian's own packages do.
@@ -36,7 +66,8 @@ install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     foreach(file IN ITEMS bin/vocal-render lib/vst/OrvikVocal.so
                           lib/vst3/Tolvanex.vst3/Contents/x86_64-linux/Tolvanex.so
-                          lib/vst3/OrvikVocal.vst3/Contents/x86_64-linux/OrvikVocal.so)
+                          lib/vst3/OrvikVocal.vst3/Contents/x86_64-linux/OrvikVocal.so
+                          ${deb_lv2_files})
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\"
                       COMMAND_ERROR_IS_FATAL ANY)
@@ -77,18 +108,18 @@ set(CPACK_PACKAGE_DIRECTORY "${VOCAL_PACKAGE_OUTPUT_DIR}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 2)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vocal channel-strip plug-ins (VST3, VST 2.4) and a renderer")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vocal channel-strip plug-ins (VST3, VST 2.4, LV2) and a renderer")
 set(CPACK_PACKAGE_DESCRIPTION
 "Two vocal channel-strip effect plug-ins for Linux hosts, and a renderer for the
 command line.
 
-Tolvanex (VST3, in /usr/lib/vst3) runs low cut, gate, compressor, de-esser,
-presence and air EQ, a feedback delay, output gain and reverb, with twelve
-parameters and six factory presets.
+Tolvanex (VST3 in /usr/lib/vst3, LV2 in /usr/lib/lv2) runs low cut, gate,
+compressor, de-esser, presence and air EQ, a feedback delay, output gain and
+reverb, with twelve parameters and six factory presets.
 
-Orvik Vocal GOLD (VST3 in /usr/lib/vst3, and VST 2.4 in /usr/lib/vst) is a
-fixed stereo strip steered by eight knobs, each at its home setting in the
-centre.
+Orvik Vocal GOLD (VST3 in /usr/lib/vst3, VST 2.4 in /usr/lib/vst, LV2 in
+/usr/lib/lv2) is a fixed stereo strip steered by eight knobs, each at its home
+setting in the centre.
 
 vocal-render runs audio files through either plug-in offline, as a host would.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -111,7 +142,7 @@ add_custom_command(
   OUTPUT "${VOCAL_DEBIAN_PACKAGE_FILE}"
   COMMAND "${CMAKE_COMMAND}" -E rm -f "${VOCAL_DEBIAN_PACKAGE_FILE}"
   COMMAND "${CMAKE_CPACK_COMMAND}" --config "${PROJECT_BINARY_DIR}/CPackConfig.cmake"
-  DEPENDS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal vocal-render
+  DEPENDS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal vocal-render ${deb_lv2_modules}
           "${deb_generated}/vocal-render.1.gz" "${deb_generated}/changelog.gz"
           "${deb_generated}/copyright" "${deb_generated}/lintian-overrides"
           "${PROJECT_BINARY_DIR}/CPackConfig.cmake"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tests of the Debian package that the linux preset's dist target builds.
 #   debian-package-test.sh contents DEB VERSION   control fields, file list, lintian
-#   debian-package-test.sh install  DEB           install, render through the installed paths,
-#                                                 purge, and check that the machine is as before
+#   debian-package-test.sh install  DEB LV2_URI...  install, render through the installed paths, find
+#                                                 the LV2 URIs, purge, and check that the machine is
+#                                                 as before
 # "install" changes the machine (it needs root) and so refuses to run where the package or any
 # of its files is already present, or without root: it reports itself skipped then (tests/skip.sh;
 # with CI=true a failure).
@@ -10,7 +11,7 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 if (($# < 2)); then
-  echo "usage: $0 contents DEB VERSION | install DEB" >&2
+  echo "usage: $0 contents DEB VERSION | install DEB LV2_URI..." >&2
   exit 2
 fi
 mode=$1
@@ -33,6 +34,15 @@ fi
 # The files the package installs, with their modes; nothing else may be in it.
 expected_files="\
 -rwxr-xr-x ./usr/bin/vocal-render
+-rw-r--r-- ./usr/lib/lv2/OrvikVocal.lv2/OrvikVocal.so
+-rw-r--r-- ./usr/lib/lv2/OrvikVocal.lv2/OrvikVocal.ttl
+-rw-r--r-- ./usr/lib/lv2/OrvikVocal.lv2/OrvikVocal_ui.so
+-rw-r--r-- ./usr/lib/lv2/OrvikVocal.lv2/OrvikVocal_ui.ttl
+-rw-r--r-- ./usr/lib/lv2/OrvikVocal.lv2/manifest.ttl
+-rw-r--r-- ./usr/lib/lv2/Tolvanex.lv2/dsp.ttl
+-rw-r--r-- ./usr/lib/lv2/Tolvanex.lv2/libTolvanex.so
+-rw-r--r-- ./usr/lib/lv2/Tolvanex.lv2/manifest.ttl
+-rw-r--r-- ./usr/lib/lv2/Tolvanex.lv2/ui.ttl
 -rw-r--r-- ./usr/lib/vst/OrvikVocal.so
 -rw-r--r-- ./usr/lib/vst3/OrvikVocal.vst3/Contents/x86_64-linux/OrvikVocal.so
 -rw-r--r-- ./usr/lib/vst3/Tolvanex.vst3/Contents/x86_64-linux/Tolvanex.so
@@ -99,6 +109,7 @@ as_root() {
 check_install() {
   local vst3=/usr/lib/vst3/Tolvanex.vst3 orvik3=/usr/lib/vst3/OrvikVocal.vst3 vst2=/usr/lib/vst/OrvikVocal.so
   local renderer=/usr/bin/vocal-render
+  local lv2_tolvanex=/usr/lib/lv2/Tolvanex.lv2 lv2_orvik=/usr/lib/lv2/OrvikVocal.lv2
   if ! as_root true 2>/dev/null; then
     skip "installing the package needs root (or sudo without a password)"
   fi
@@ -110,7 +121,8 @@ check_install() {
   if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; then
     skip "$package is installed on this machine already; the test leaves it alone"
   fi
-  for path in "$vst3" "$orvik3" "$vst2" "$renderer" /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package; do
+  for path in "$vst3" "$orvik3" "$vst2" "$lv2_tolvanex" "$lv2_orvik" "$renderer" \
+              /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package; do
     if [[ -e "$path" ]]; then
       skip "$path exists already; the test leaves it alone"
     fi
@@ -148,9 +160,9 @@ $(cat "$work/install.log")"
     fail "man -w vocal-render does not find the manual page"
 
   # Renders of the built-in demo vocal through every installed plug-in must be audible, and
-  # Orvik Vocal GOLD's two formats must give the same samples.
+  # Orvik Vocal GOLD's formats must give the same samples.
   local plugin out level
-  for plugin in "$vst3" "$orvik3" "$vst2"; do
+  for plugin in "$vst3" "$orvik3" "$vst2" "$lv2_tolvanex" "$lv2_orvik"; do
     out="$work/$(basename "$plugin").wav"
     if ! vocal-render --quiet --plugin "$plugin" --tail 0.2 "$out" >"$work/render.log" 2>&1; then
       fail "vocal-render through $plugin failed:
@@ -162,14 +174,21 @@ $(cat "$work/render.log")"
   done
   cmp -s "$work/OrvikVocal.vst3.wav" "$work/OrvikVocal.so.wav" ||
     fail "Orvik Vocal GOLD renders differently through $orvik3 and $vst2"
+  cmp -s "$work/OrvikVocal.lv2.wav" "$work/OrvikVocal.so.wav" ||
+    fail "Orvik Vocal GOLD renders differently through $lv2_orvik and $vst2"
   vocal-render --plugin "$vst3" --list 2>&1 | grep -q 'Future Vocal HARD' ||
     fail "vocal-render --list through $vst3 does not show the factory presets"
+  # LV2 hosts find the bundles in /usr/lib/lv2 with no path set.
+  local uri
+  for uri in "${lv2_uris[@]}"; do
+    env -u LV2_PATH HOME="$work" lv2ls | grep -qxF "$uri" || fail "$uri is not found in the system's LV2 folders"
+  done
 
   if ! as_root apt-get purge -y -qq -o DPkg::Lock::Timeout=600 "$package" >"$work/purge.log" 2>&1; then
     fail "apt-get purge failed:
 $(cat "$work/purge.log")"
   fi
-  for path in "$vst3" "$orvik3" "$vst2" "$renderer" /usr/share/man/man1/vocal-render.1.gz \
+  for path in "$vst3" "$orvik3" "$vst2" "$lv2_tolvanex" "$lv2_orvik" "$renderer" /usr/share/man/man1/vocal-render.1.gz \
               /usr/share/doc/$package /usr/share/lintian/overrides/$package; do
     [[ ! -e "$path" ]] || fail "$path is still there after the purge"
   done
@@ -186,7 +205,7 @@ $lost"
 
 case "$mode" in
   contents) check_contents "${3:?VERSION missing}" ;;
-  install) check_install ;;
+  install) lv2_uris=("${@:3}"); check_install ;;
   *) echo "unknown mode '$mode'" >&2; exit 2 ;;
 esac
 finish

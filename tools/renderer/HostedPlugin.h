@@ -22,7 +22,7 @@ public:
     virtual ~HostedPlugin() = default;
 
     virtual std::string displayName() const = 0;
-    virtual std::string formatName() const = 0;   // "VST3", "VST 2.4"
+    virtual std::string formatName() const = 0;   // "VST3", "VST 2.4", "LV2"
 
     virtual std::vector<ParameterDescription> describeParameters() = 0;
     virtual std::vector<std::string> presetNames() = 0;
@@ -48,7 +48,8 @@ public:
     virtual void stopProcessing() = 0;
 };
 
-// Loads a VST3 bundle (a path ending in .vst3) or a VST 2.4 module (any other file).
+// Loads a VST3 bundle (a path ending in .vst3), an LV2 bundle (a folder ending in .lv2) or a
+// VST 2.4 module (any other file).
 // Throws RenderError(ExitCode::pluginLoad) when the binary cannot be loaded or started.
 std::unique_ptr<HostedPlugin> loadPlugin(const std::string& path);
 

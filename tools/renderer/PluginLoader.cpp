@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "HostedPlugin.h"
+#include "Lv2Plugin.h"
 #include "NumberText.h"
 #include "RenderError.h"
 #include "Vst2Plugin.h"
@@ -28,8 +29,11 @@ std::unique_ptr<HostedPlugin> loadPlugin(const std::string& path) {
         throw RenderError(ExitCode::pluginLoad, "this vocal-render was built without VST3 hosting");
 #endif
     }
+    const bool isLv2 = trimmed.size() > 4 && equalsIgnoringCase(trimmed.substr(trimmed.size() - 4), ".lv2");
+    if (isLv2 && S_ISDIR(status.st_mode)) return std::make_unique<Lv2Plugin>(trimmed);
     if (S_ISDIR(status.st_mode))
-        throw RenderError(ExitCode::pluginLoad, "'" + path + "' is a folder, not a VST3 bundle or VST 2.4 module");
+        throw RenderError(ExitCode::pluginLoad,
+                          "'" + path + "' is a folder, not a VST3 bundle, LV2 bundle or VST 2.4 module");
     return std::make_unique<Vst2Plugin>(path);
 }
 
