@@ -13,4 +13,8 @@ void closeEditorWindow(EditorState& state) noexcept { state.window = nullptr; }
 
 void idleEditorWindow(EditorState&) noexcept {}
 
+void setEditorWindowVisible(EditorState&, bool) noexcept {}
+
+int editorConnectionFd(const EditorState&) noexcept { return -1; }
+
 }  // namespace orvik
