@@ -77,9 +77,10 @@ find_bundle() {
 
 linux_tolvanex=$(find_bundle build/linux/tolvanex)
 linux_orvik=build/linux/orvikvocal/vst2/OrvikVocal.so
+linux_orvik_clap=build/linux/orvikvocal/clap/OrvikVocal.clap
 renderer=build/linux/tools/renderer/vocal-render
 
-for built in "$linux_orvik" "$renderer"; do
+for built in "$linux_orvik" "$linux_orvik_clap" "$renderer"; do
   [[ -f "$built" ]] || { echo "run-demo: the build did not produce $built" >&2; exit 1; }
 done
 [[ -n "$linux_tolvanex" ]] || { echo "run-demo: the build did not produce Tolvanex.vst3" >&2; exit 1; }
@@ -87,12 +88,15 @@ done
 step "Installing the Linux plug-ins for $(id -un)"
 vst3_dir="$HOME/.vst3"
 vst_dir="$HOME/.vst"
-mkdir -p "$vst3_dir" "$vst_dir"
+clap_dir="$HOME/.clap"
+mkdir -p "$vst3_dir" "$vst_dir" "$clap_dir"
 rm -rf "$vst3_dir/Tolvanex.vst3"
 cp -R "$linux_tolvanex" "$vst3_dir/Tolvanex.vst3"
 install -m 0755 "$linux_orvik" "$vst_dir/OrvikVocal.so"
+install -m 0755 "$linux_orvik_clap" "$clap_dir/OrvikVocal.clap"
 echo "Tolvanex    -> $vst3_dir/Tolvanex.vst3"
 echo "OrvikVocal  -> $vst_dir/OrvikVocal.so"
+echo "OrvikVocal  -> $clap_dir/OrvikVocal.clap"
 
 # Renders use the installed copies, so they also show that the installation loads.
 # The tail lets the echoes and the reverb ring out after the last word.
@@ -118,7 +122,7 @@ describe_dist() {
     echo "  $file"
     case "$name" in
       *.deb) echo "      the Debian package: sudo apt install ./dist/$name puts the plug-ins"
-             echo "      in /usr/lib/vst3 and /usr/lib/vst, and vocal-render in /usr/bin" ;;
+             echo "      in /usr/lib/vst3, /usr/lib/vst and /usr/lib/clap, and vocal-render in /usr/bin" ;;
       *-setup.exe) echo "      the Windows installer (silent with /S; the options are in its README.txt)" ;;
       *.zip) echo "      the same Windows files, to copy by hand" ;;
       SHA256SUMS) echo "      checksums of the files above (sha256sum -c SHA256SUMS)" ;;
@@ -132,6 +136,7 @@ cat <<SUMMARY
 Linux plug-ins (rescan plug-ins in your DAW to see them):
   $vst3_dir/Tolvanex.vst3
   $vst_dir/OrvikVocal.so
+  $clap_dir/OrvikVocal.clap
 To ship:
 $(describe_dist)
 Demo renders (the dry demo vocal, Tolvanex at its defaults, Tolvanex with "$demo_preset",

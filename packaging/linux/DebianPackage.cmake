@@ -3,6 +3,7 @@
 # copied into VOCAL_DIST_DIR. It holds
 #   /usr/lib/vst3/Tolvanex.vst3      the VST3 bundle (the system-wide VST3 folder)
 #   /usr/lib/vst/OrvikVocal.so       the VST 2.4 module (the folder Linux VST 2 hosts scan)
+#   /usr/lib/clap/OrvikVocal.clap    the CLAP module (the system-wide CLAP folder)
 #   /usr/bin/vocal-render            with its manual page
 # and its Depends come from dpkg-shlibdeps.
 
@@ -11,7 +12,7 @@ set(deb_doc_dir "share/doc/${VOCAL_DEBIAN_PACKAGE_NAME}")
 set(deb_generated "${VOCAL_PACKAGE_OUTPUT_DIR}/files")
 
 # Bound at load time, with read-only relocations, as Debian builds its own binaries.
-foreach(target IN ITEMS Tolvanex_VST3 OrvikVocal vocal-render)
+foreach(target IN ITEMS Tolvanex_VST3 OrvikVocal OrvikVocalClap vocal-render)
   target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
 endforeach()
 
@@ -24,12 +25,16 @@ install(TARGETS OrvikVocal
   LIBRARY DESTINATION lib/vst
           PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
   COMPONENT ${deb_component})
+install(TARGETS OrvikVocalClap
+  LIBRARY DESTINATION lib/clap
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  COMPONENT ${deb_component})
 install(TARGETS vocal-render RUNTIME DESTINATION bin COMPONENT ${deb_component})
 # A stripped install (CPack's) also drops the sections that only name the compiler, as
 # Debian's own packages do.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(file IN ITEMS bin/vocal-render lib/vst/OrvikVocal.so
+    foreach(file IN ITEMS bin/vocal-render lib/vst/OrvikVocal.so lib/clap/OrvikVocal.clap
                           lib/vst3/Tolvanex.vst3/Contents/x86_64-linux/Tolvanex.so)
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\"
@@ -71,7 +76,7 @@ set(CPACK_PACKAGE_DIRECTORY "${VOCAL_PACKAGE_OUTPUT_DIR}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 2)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vocal channel-strip plug-ins (VST3, VST 2.4) and a renderer")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vocal channel-strip plug-ins (VST3, VST 2.4, CLAP) and a renderer")
 set(CPACK_PACKAGE_DESCRIPTION
 "Two vocal channel-strip effect plug-ins for Linux hosts, and a renderer for the
 command line.
@@ -80,8 +85,8 @@ Tolvanex (VST3, in /usr/lib/vst3) runs low cut, gate, compressor, de-esser,
 presence and air EQ, a feedback delay, output gain and reverb, with twelve
 parameters and six factory presets.
 
-Orvik Vocal GOLD (VST 2.4, in /usr/lib/vst) is a fixed stereo strip steered by
-eight knobs, each at its home setting in the centre.
+Orvik Vocal GOLD (VST 2.4 in /usr/lib/vst, CLAP in /usr/lib/clap) is a fixed
+stereo strip steered by eight knobs, each at its home setting in the centre.
 
 vocal-render runs audio files through either plug-in offline, as a host would.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -104,7 +109,7 @@ add_custom_command(
   OUTPUT "${VOCAL_DEBIAN_PACKAGE_FILE}"
   COMMAND "${CMAKE_COMMAND}" -E rm -f "${VOCAL_DEBIAN_PACKAGE_FILE}"
   COMMAND "${CMAKE_CPACK_COMMAND}" --config "${PROJECT_BINARY_DIR}/CPackConfig.cmake"
-  DEPENDS Tolvanex_VST3 OrvikVocal vocal-render
+  DEPENDS Tolvanex_VST3 OrvikVocal OrvikVocalClap vocal-render
           "${deb_generated}/vocal-render.1.gz" "${deb_generated}/changelog.gz"
           "${deb_generated}/copyright" "${deb_generated}/lintian-overrides"
           "${PROJECT_BINARY_DIR}/CPackConfig.cmake"

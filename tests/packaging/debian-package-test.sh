@@ -31,6 +31,7 @@ fi
 # The files the package installs, with their modes; nothing else may be in it.
 expected_files="\
 -rwxr-xr-x ./usr/bin/vocal-render
+-rw-r--r-- ./usr/lib/clap/OrvikVocal.clap
 -rw-r--r-- ./usr/lib/vst/OrvikVocal.so
 -rw-r--r-- ./usr/lib/vst3/Tolvanex.vst3/Contents/x86_64-linux/Tolvanex.so
 -rw-r--r-- ./usr/share/doc/vocal-strips/changelog.gz
@@ -94,7 +95,8 @@ as_root() {
 }
 
 check_install() {
-  local vst3=/usr/lib/vst3/Tolvanex.vst3 vst2=/usr/lib/vst/OrvikVocal.so renderer=/usr/bin/vocal-render
+  local vst3=/usr/lib/vst3/Tolvanex.vst3 vst2=/usr/lib/vst/OrvikVocal.so clap=/usr/lib/clap/OrvikVocal.clap
+  local renderer=/usr/bin/vocal-render
   if ! as_root true 2>/dev/null; then
     echo "SKIP: installing the package needs root (or sudo without a password)"
     exit 77
@@ -108,7 +110,7 @@ check_install() {
     echo "SKIP: $package is installed on this machine already; the test leaves it alone"
     exit 77
   fi
-  for path in "$vst3" "$vst2" "$renderer" /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package; do
+  for path in "$vst3" "$vst2" "$clap" "$renderer" /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package; do
     if [[ -e "$path" ]]; then
       echo "SKIP: $path exists already; the test leaves it alone"
       exit 77
@@ -138,7 +140,7 @@ $(cat "$work/install.log")"
     return
   fi
 
-  for path in "$vst3/Contents/x86_64-linux/Tolvanex.so" "$vst2" "$renderer"; do
+  for path in "$vst3/Contents/x86_64-linux/Tolvanex.so" "$vst2" "$clap" "$renderer"; do
     [[ -f "$path" ]] || fail "$path is not installed"
   done
   [[ "$(command -v vocal-render)" == "$renderer" ]] || fail "vocal-render is not found on PATH"
@@ -159,12 +161,20 @@ $(cat "$work/render.log")"
   done
   vocal-render --plugin "$vst3" --list 2>&1 | grep -q 'Future Vocal HARD' ||
     fail "vocal-render --list through $vst3 does not show the factory presets"
+  # A real host's CLAP discovery finds the installed module.
+  local scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
+  if [[ -x "$scanner" ]]; then
+    echo "CLAP:$clap" | QT_QPA_PLATFORM=offscreen timeout 60 "$scanner" 2>/dev/null | grep -q '^CLAP|Orvik Vocal GOLD|2:2|' ||
+      fail "Qtractor's scanner does not list $clap"
+  else
+    fail "no Qtractor plug-in scanner at $scanner (package qtractor, scripts/install-deps.sh)"
+  fi
 
   if ! as_root apt-get purge -y -qq -o DPkg::Lock::Timeout=600 "$package" >"$work/purge.log" 2>&1; then
     fail "apt-get purge failed:
 $(cat "$work/purge.log")"
   fi
-  for path in "$vst3" "$vst2" "$renderer" /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package \
+  for path in "$vst3" "$vst2" "$clap" "$renderer" /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package \
               /usr/share/lintian/overrides/$package; do
     [[ ! -e "$path" ]] || fail "$path is still there after the purge"
   done

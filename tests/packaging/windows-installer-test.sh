@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows installer and zip, tested under Wine in one fresh prefix, as a studio would use them:
 #   1. the zip holds the files the installer installs;
-#   2. a silent install puts the plug-ins in the VST3 folder and the default VST 2 folder and
-#      registers the uninstaller; the installed modules load and render in the Windows test hosts;
+#   2. a silent install puts the plug-ins in the VST3 folder, the default VST 2 folder and the CLAP
+#      folder and registers the uninstaller; the installed modules load and render in the Windows
+#      test hosts;
 #   3. installing again over it, with another VST 2 folder (both ways of quoting it), replaces
 #      the files and moves the VST 2 plug-in; a third run without the option keeps that folder;
 #      a relative folder is refused without touching anything;
@@ -25,10 +26,12 @@ if [[ ! -f "$dir/CMakeCache.txt" ]]; then
   exit 77
 fi
 orvik_host="$dir/tests/orvikvocal_host/orvikvocal_host_test_win.exe"
+clap_host="$dir/tests/clap/orvikvocal_clap_tests_win.exe"
 tolvanex_host="$dir/tests/windows/tolvanex_wine_tests.exe"
 built_dll="$dir/orvikvocal/vst2/OrvikVocal.dll"
+built_clap="$dir/orvikvocal/clap/OrvikVocal.clap"
 built_bundle="$dir/tolvanex/Tolvanex_artefacts/Release/VST3/Tolvanex.vst3"
-for f in "$setup" "$zip" "$orvik_host" "$tolvanex_host" "$built_dll" "$built_bundle"; do
+for f in "$setup" "$zip" "$orvik_host" "$clap_host" "$tolvanex_host" "$built_dll" "$built_clap" "$built_bundle"; do
   if [[ ! -e "$f" ]]; then
     echo "FAIL: $f is missing from the Windows build" >&2
     exit 1
@@ -58,6 +61,7 @@ program_files="$c/Program Files"
 bundle="$program_files/Common Files/VST3/Tolvanex.vst3"
 module_in_bundle="Contents/x86_64-win/Tolvanex.vst3"
 default_vst2="$program_files/VSTPlugins"
+installed_clap="$program_files/Common Files/CLAP/OrvikVocal.clap"
 moved_vst2="$c/Audio/VST Plugins"
 uninstaller="$program_files/Zarnholt/Vocal Strips/uninstall.exe"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vocal Strips'
@@ -87,6 +91,7 @@ check_installed() {
   local vst2=$1
   same_file "$built_bundle/$module_in_bundle" "$bundle/$module_in_bundle"
   same_file "$built_dll" "$vst2/OrvikVocal.dll"
+  same_file "$built_clap" "$installed_clap"
   [[ -f "$uninstaller" ]] || fail "no uninstaller at $uninstaller"
   [[ "$(reg_value "$uninstall_key" DisplayVersion)" == "${expected_version}" ]] ||
     fail "Apps & features shows version '$(reg_value "$uninstall_key" DisplayVersion)'"
@@ -98,9 +103,9 @@ check_installed() {
 }
 expected_version=$(basename "$setup" | sed -E 's/^VocalStrips-([0-9.]+)-win64-setup\.exe$/\1/')
 
-step "the installer and OrvikVocal.dll carry the release's version and the company's name"
+step "the installer, OrvikVocal.dll and OrvikVocal.clap carry the release's version and the company's name"
 windres=${WINDRES:-x86_64-w64-mingw32-windres}
-for file in "$setup" "$built_dll"; do
+for file in "$setup" "$built_dll" "$built_clap"; do
   resources=$("$windres" -i "$file" -O rc 2>/dev/null) || { fail "$windres cannot read $file"; continue; }
   for value in "FileVersion\", \"$expected_version\"" "ProductVersion\", \"$expected_version\"" \
                "CompanyName\", \"Zarnholt\""; do
@@ -116,10 +121,11 @@ if (cd "$tmp/zip" && unzip -q "$zip"); then
   top="$tmp/zip/$(basename "$zip" .zip)"
   same_file "$built_bundle/$module_in_bundle" "$top/Tolvanex.vst3/$module_in_bundle"
   same_file "$built_dll" "$top/OrvikVocal.dll"
+  same_file "$built_clap" "$top/OrvikVocal.clap"
   grep -q "/VST2DIR" "$top/README.txt" || fail "README.txt does not explain /VST2DIR"
   grep -q "GNU GENERAL PUBLIC LICENSE" "$top/COPYING.txt" || fail "COPYING.txt is not the licence"
   extra=$(cd "$top" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-  [[ "$extra" == "./COPYING.txt ./OrvikVocal.dll ./README.txt ./Tolvanex.vst3/$module_in_bundle " ]] ||
+  [[ "$extra" == "./COPYING.txt ./OrvikVocal.clap ./OrvikVocal.dll ./README.txt ./Tolvanex.vst3/$module_in_bundle " ]] ||
     fail "the zip holds: $extra"
 else
   fail "unzip $zip failed"
@@ -138,6 +144,13 @@ run "$orvik_host" 'C:\Program Files\VSTPlugins\OrvikVocal.dll' >"$tmp/orvik.log"
   fail "the OrvikVocal test host failed on the installed module:
 $(tail -n 30 "$tmp/orvik.log")"
 grep -E '^\[  PASSED  \]' "$tmp/orvik.log"
+
+step "the installed OrvikVocal.clap in the Windows CLAP test host"
+run "$clap_host" --gtest_filter='ClapEntry.*:ClapFactory.*:ClapState.*:ClapAudioThread.*' \
+    'C:\Program Files\Common Files\CLAP\OrvikVocal.clap' 'C:\Program Files\VSTPlugins\OrvikVocal.dll' \
+    >"$tmp/clap.log" || fail "the CLAP test host failed on the installed module:
+$(tail -n 30 "$tmp/clap.log")"
+grep -E '^\[  PASSED  \]' "$tmp/clap.log"
 
 step "the installed Tolvanex.vst3 in the Windows test host"
 # The boundary tests load and render the bundle; the render is compared with the Linux build's
@@ -161,8 +174,8 @@ check_installed "$moved_vst2"
 [[ $(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' </dev/null 2>/dev/null |
      grep -c 'Vocal Strips') -eq 1 ]] || fail "Apps & features lists the suite more than once"
 
-step "install again with the whole option quoted and Tolvanex left out; then without the option"
-run "$setup" /S /NOTOLVANEX '/VST2DIR=C:\Audio\VST Plugins' || fail "the installer exited with $?"
+step "install again with the whole option quoted, Tolvanex and the CLAP plug-in left out; then without the option"
+run "$setup" /S /NOTOLVANEX /NOORVIKCLAP '/VST2DIR=C:\Audio\VST Plugins' || fail "the installer exited with $?"
 check_installed "$moved_vst2"
 run "$setup" /S || fail "the installer exited with $?"
 check_installed "$moved_vst2"
