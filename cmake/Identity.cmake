@@ -21,6 +21,9 @@ set(VOCAL_ORVIK_VENDOR_STRING "${VOCAL_COMPANY_NAME} / Orvik")
 # The VST 2.4 version number of Orvik Vocal GOLD (effect record and effGetVendorVersion): a fixed
 # number that hosts store with a project, independent of the release number above.
 set(VOCAL_ORVIK_VST2_VERSION 1000)
+# The CLAP plug-in id of Orvik Vocal GOLD, in the company's reverse-domain form. Hosts store it
+# with a project to find the plug-in again: it never changes.
+set(VOCAL_ORVIK_CLAP_ID "com.zarnholt.orvikvocal")
 
 # The LV2 plug-in URIs: hosts store them in their sessions and find the plug-ins by them, so once
 # shipped they never change.

@@ -26,6 +26,8 @@ packages=(
   libmpfr-dev
   # the Windows installer; the Debian package (file: for dpkg-shlibdeps) and its checks
   nsis lintian unzip file
+  # a real host's CLAP discovery for the tests: Qtractor's plug-in scanner
+  qtractor
 )
 
 missing=()

@@ -92,10 +92,11 @@ linux_orvik=build/linux/orvikvocal/vst2/OrvikVocal.so
 linux_orvik_vst3=build/linux/orvikvocal/vst3/OrvikVocal.vst3
 linux_tolvanex_lv2=$(find build/linux/tolvanex -type d -name Tolvanex.lv2 -path '*/LV2/*' -prune -print 2>/dev/null | head -n 1)
 linux_orvik_lv2=build/linux/lv2/OrvikVocal.lv2
+linux_orvik_clap=build/linux/orvikvocal/clap/OrvikVocal.clap
 renderer=build/linux/tools/renderer/vocal-render
 
 for built in "$linux_orvik" "$linux_orvik_vst3/Contents/x86_64-linux/OrvikVocal.so" "$renderer" \
-             "$linux_orvik_lv2/OrvikVocal.so"; do
+             "$linux_orvik_lv2/OrvikVocal.so" "$linux_orvik_clap"; do
   [[ -f "$built" ]] || { echo "run-demo: the build did not produce $built" >&2; exit 1; }
 done
 [[ -n "$linux_tolvanex" ]] || { echo "run-demo: the build did not produce Tolvanex.vst3" >&2; exit 1; }
@@ -105,17 +106,20 @@ step "Installing the Linux plug-ins for $(id -un)"
 vst3_dir="$HOME/.vst3"
 vst_dir="$HOME/.vst"
 lv2_dir="$HOME/.lv2"
-mkdir -p "$vst3_dir" "$vst_dir" "$lv2_dir"
+clap_dir="$HOME/.clap"
+mkdir -p "$vst3_dir" "$vst_dir" "$lv2_dir" "$clap_dir"
 rm -rf "$vst3_dir/Tolvanex.vst3" "$vst3_dir/OrvikVocal.vst3" "$lv2_dir/Tolvanex.lv2" "$lv2_dir/OrvikVocal.lv2"
 cp -R "$linux_tolvanex" "$vst3_dir/Tolvanex.vst3"
 cp -R "$linux_orvik_vst3" "$vst3_dir/OrvikVocal.vst3"
 install -m 0755 "$linux_orvik" "$vst_dir/OrvikVocal.so"
 cp -R "$linux_tolvanex_lv2" "$lv2_dir/Tolvanex.lv2"
 cp -R "$linux_orvik_lv2" "$lv2_dir/OrvikVocal.lv2"
+install -m 0755 "$linux_orvik_clap" "$clap_dir/OrvikVocal.clap"
 echo "Tolvanex            -> $vst3_dir/Tolvanex.vst3, $lv2_dir/Tolvanex.lv2"
 echo "OrvikVocal (VST3)   -> $vst3_dir/OrvikVocal.vst3"
 echo "OrvikVocal (VST2.4) -> $vst_dir/OrvikVocal.so"
 echo "OrvikVocal (LV2)    -> $lv2_dir/OrvikVocal.lv2"
+echo "OrvikVocal (CLAP)   -> $clap_dir/OrvikVocal.clap"
 
 # Renders use the installed copies, so they also show that the installation loads.
 # The tail lets the echoes and the reverb ring out after the last word.
@@ -150,7 +154,7 @@ describe_dist() {
     echo "  $file"
     case "$name" in
       *.deb) echo "      the Debian package: sudo apt install ./dist/$name puts the plug-ins"
-             echo "      in /usr/lib/vst3, /usr/lib/vst and /usr/lib/lv2, and vocal-render in /usr/bin" ;;
+             echo "      in /usr/lib/vst3, /usr/lib/vst, /usr/lib/lv2 and /usr/lib/clap, and vocal-render in /usr/bin" ;;
       *-setup.exe) echo "      the Windows installer (silent with /S; the options are in its README.txt)" ;;
       *.zip) echo "      the same Windows files, to copy by hand" ;;
       SHA256SUMS) echo "      checksums of the files above (sha256sum -c SHA256SUMS)" ;;
@@ -167,6 +171,7 @@ Linux plug-ins (rescan plug-ins in your DAW to see them):
   $vst_dir/OrvikVocal.so   (the VST 2.4 module, for hosts without VST3)
   $lv2_dir/Tolvanex.lv2
   $lv2_dir/OrvikVocal.lv2
+  $clap_dir/OrvikVocal.clap
 To ship:
 $(describe_dist)
 Demo renders (the dry demo vocal, Tolvanex at its defaults, Tolvanex with "$demo_preset",

@@ -34,8 +34,12 @@ void* editorNativeWindow(const EditorState& state) noexcept;
 // here, since the host runs no event loop for the editor's own connection.
 void idleEditorWindow(EditorState& state) noexcept;
 
-// X11: the file descriptor of the open editor's own display connection, for a host's run loop to
-// watch (its events are handled by idleEditorWindow). -1 while no editor is open, and on Windows.
-int editorConnectionFileDescriptor(const EditorState& state) noexcept;
+// Shows or hides the open window (nothing when none is open).
+void setEditorWindowVisible(EditorState& state, bool visible) noexcept;
+
+// The file descriptor of the open editor's own display connection (X11), which becomes readable
+// when events arrive: a host that runs its own loop calls idleEditorWindow then. -1 where there is
+// none (no window open, or a window system without one, as on Windows).
+int editorConnectionFd(const EditorState& state) noexcept;
 
 }  // namespace orvik

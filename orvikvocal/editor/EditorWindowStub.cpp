@@ -15,6 +15,8 @@ void* editorNativeWindow(const EditorState&) noexcept { return nullptr; }
 
 void idleEditorWindow(EditorState&) noexcept {}
 
-int editorConnectionFileDescriptor(const EditorState&) noexcept { return -1; }
+void setEditorWindowVisible(EditorState&, bool) noexcept {}
+
+int editorConnectionFd(const EditorState&) noexcept { return -1; }
 
 }  // namespace orvik

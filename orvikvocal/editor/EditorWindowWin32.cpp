@@ -203,6 +203,10 @@ void idleEditorWindow(EditorState& state) noexcept {
         InvalidateRect(static_cast<HWND>(state.window), nullptr, FALSE);
 }
 
-int editorConnectionFileDescriptor(const EditorState&) noexcept { return -1; }
+void setEditorWindowVisible(EditorState& state, bool visible) noexcept {
+    if (state.window != nullptr) ShowWindow(static_cast<HWND>(state.window), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+int editorConnectionFd(const EditorState&) noexcept { return -1; }
 
 }  // namespace orvik

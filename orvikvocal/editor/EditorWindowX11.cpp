@@ -264,7 +264,17 @@ void idleEditorWindow(EditorState& state) noexcept {
     }
 }
 
-int editorConnectionFileDescriptor(const EditorState& state) noexcept {
+void setEditorWindowVisible(EditorState& state, bool visible) noexcept {
+    X11Editor* editor = editorOf(state);
+    if (editor == nullptr || editor->destroyed) return;
+    X11ErrorTrap trap(editor->display);
+    if (visible)
+        XMapWindow(editor->display, editor->window);
+    else
+        XUnmapWindow(editor->display, editor->window);  // the UnmapNotify ends a drag at the next idle
+}
+
+int editorConnectionFd(const EditorState& state) noexcept {
     const X11Editor* editor = editorOf(state);
     return editor != nullptr && editor->display != nullptr ? ConnectionNumber(editor->display) : -1;
 }

@@ -33,4 +33,14 @@ bool readStateChunk(VocalEngine& engine, const void* data, intptr_t size) noexce
     return true;
 }
 
+bool isExactStateChunk(const void* data, intptr_t size) noexcept {
+    if (data == nullptr || size != kChunkSize) return false;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (int32_t k = 0; k < kNumKnobs; ++k) {
+        const float value = loadFloatLE(bytes + 4 * k);
+        if (!(value >= 0.0f && value <= 1.0f)) return false;
+    }
+    return true;
+}
+
 }  // namespace orvik

@@ -19,4 +19,8 @@ void writeStateChunk(const VocalEngine& engine, unsigned char* out) noexcept;
 // and changes nothing for a null chunk or one shorter than kChunkSize.
 bool readStateChunk(VocalEngine& engine, const void* data, intptr_t size) noexcept;
 
+// Whether `size` bytes are a chunk exactly as this plug-in saves it: kChunkSize bytes of eight
+// values in 0..1 (no NaN). For formats that refuse foreign state instead of reading what they can.
+bool isExactStateChunk(const void* data, intptr_t size) noexcept;
+
 }  // namespace orvik

@@ -154,7 +154,7 @@ void PLUGIN_API PlugView::onTimer() {
 
 bool PlugView::startDriving() noexcept {
     if (runLoop == nullptr) return false;
-    const int fd = editorConnectionFileDescriptor(component.pluginCore().editor);
+    const int fd = editorConnectionFd(component.pluginCore().editor);
     watchingConnection = fd >= 0 && runLoop->registerEventHandler(this, fd) == kResultOk;
     timerRunning = runLoop->registerTimer(this, kIdleIntervalMs) == kResultOk;
     return watchingConnection && timerRunning;

@@ -6,6 +6,7 @@
 #   /usr/lib/vst/OrvikVocal.so       the VST 2.4 module (the folder Linux VST 2 hosts scan)
 #   /usr/lib/lv2/Tolvanex.lv2        the LV2 bundles (the system-wide LV2 folder)
 #   /usr/lib/lv2/OrvikVocal.lv2
+#   /usr/lib/clap/OrvikVocal.clap    the CLAP module (the system-wide CLAP folder)
 #   /usr/bin/vocal-render            with its manual page
 # and its Depends come from dpkg-shlibdeps.
 
@@ -29,7 +30,7 @@ set(deb_tolvanex_lv2_bundle
     "${PROJECT_BINARY_DIR}/tolvanex/Tolvanex_artefacts/${CMAKE_BUILD_TYPE}/LV2/Tolvanex.lv2")
 
 # Bound at load time, with read-only relocations, as Debian builds its own binaries.
-foreach(target IN ITEMS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal vocal-render ${deb_lv2_modules})
+foreach(target IN ITEMS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal OrvikVocalClap vocal-render ${deb_lv2_modules})
   target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
 endforeach()
 
@@ -59,12 +60,16 @@ foreach(bundle IN ITEMS "${deb_tolvanex_lv2_bundle}" "${VOCAL_ORVIK_LV2_BUNDLE}"
   install(DIRECTORY "${bundle}/" DESTINATION "lib/lv2/${name}" COMPONENT ${deb_component}
           FILES_MATCHING PATTERN "*.ttl")
 endforeach()
+install(TARGETS OrvikVocalClap
+  LIBRARY DESTINATION lib/clap
+          PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  COMPONENT ${deb_component})
 install(TARGETS vocal-render RUNTIME DESTINATION bin COMPONENT ${deb_component})
 # A stripped install (CPack's) also drops the sections that only name the compiler, as
 # Debian's own packages do.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(file IN ITEMS bin/vocal-render lib/vst/OrvikVocal.so
+    foreach(file IN ITEMS bin/vocal-render lib/vst/OrvikVocal.so lib/clap/OrvikVocal.clap
                           lib/vst3/Tolvanex.vst3/Contents/x86_64-linux/Tolvanex.so
                           lib/vst3/OrvikVocal.vst3/Contents/x86_64-linux/OrvikVocal.so
                           ${deb_lv2_files})
@@ -108,7 +113,7 @@ set(CPACK_PACKAGE_DIRECTORY "${VOCAL_PACKAGE_OUTPUT_DIR}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 2)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vocal channel-strip plug-ins (VST3, VST 2.4, LV2) and a renderer")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vocal channel-strip plug-ins (VST3, VST 2.4, LV2, CLAP) and a renderer")
 set(CPACK_PACKAGE_DESCRIPTION
 "Two vocal channel-strip effect plug-ins for Linux hosts, and a renderer for the
 command line.
@@ -118,8 +123,8 @@ compressor, de-esser, presence and air EQ, a feedback delay, output gain and
 reverb, with twelve parameters and six factory presets.
 
 Orvik Vocal GOLD (VST3 in /usr/lib/vst3, VST 2.4 in /usr/lib/vst, LV2 in
-/usr/lib/lv2) is a fixed stereo strip steered by eight knobs, each at its home
-setting in the centre.
+/usr/lib/lv2, CLAP in /usr/lib/clap) is a fixed stereo strip steered by eight
+knobs, each at its home setting in the centre.
 
 vocal-render runs audio files through either plug-in offline, as a host would.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -142,7 +147,7 @@ add_custom_command(
   OUTPUT "${VOCAL_DEBIAN_PACKAGE_FILE}"
   COMMAND "${CMAKE_COMMAND}" -E rm -f "${VOCAL_DEBIAN_PACKAGE_FILE}"
   COMMAND "${CMAKE_CPACK_COMMAND}" --config "${PROJECT_BINARY_DIR}/CPackConfig.cmake"
-  DEPENDS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal vocal-render ${deb_lv2_modules}
+  DEPENDS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal OrvikVocalClap vocal-render ${deb_lv2_modules}
           "${deb_generated}/vocal-render.1.gz" "${deb_generated}/changelog.gz"
           "${deb_generated}/copyright" "${deb_generated}/lintian-overrides"
           "${PROJECT_BINARY_DIR}/CPackConfig.cmake"

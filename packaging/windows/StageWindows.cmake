@@ -1,7 +1,8 @@
 # Gathers what the Windows installer and zip ship into one folder, fresh each time:
 #   cmake -DBUNDLE=<Tolvanex.vst3> -DORVIK_BUNDLE=<OrvikVocal.vst3> -DMODULE=<OrvikVocal.dll>
-#         -DREADME=<README.txt> -DLICENSE=<GPL text> -DSTAGE=<folder> -P StageWindows.cmake
-foreach(var BUNDLE ORVIK_BUNDLE MODULE README LICENSE STAGE)
+#         -DCLAP_MODULE=<OrvikVocal.clap> -DREADME=<README.txt> -DLICENSE=<GPL text> -DSTAGE=<folder>
+#         -P StageWindows.cmake
+foreach(var BUNDLE ORVIK_BUNDLE MODULE CLAP_MODULE README LICENSE STAGE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "StageWindows.cmake: -D${var}=... is missing")
   endif()
@@ -16,6 +17,7 @@ file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}")
 file(COPY "${BUNDLE}" "${ORVIK_BUNDLE}" DESTINATION "${STAGE}")
 file(COPY "${MODULE}" DESTINATION "${STAGE}")
+file(COPY "${CLAP_MODULE}" DESTINATION "${STAGE}")
 
 # Text files with Windows line ends, for Notepad and the installer's licence page.
 function(copy_text from to)

@@ -1,22 +1,24 @@
 ; Windows x64 installer of the two plug-ins, built by the windows preset's dist target:
 ;   makensis -DVERSION=1.1.0 -DCOMPANY=Zarnholt -DSUITE="Vocal Strips" -DSTAGE=<folder>
 ;            -DOUTFILE=<setup.exe> VocalStrips.nsi
-; STAGE holds what the zip holds: Tolvanex.vst3, OrvikVocal.vst3, OrvikVocal.dll, README.txt,
-; COPYING.txt.
+; STAGE holds what the zip holds: Tolvanex.vst3, OrvikVocal.vst3, OrvikVocal.dll, OrvikVocal.clap,
+; README.txt, COPYING.txt.
 ;
 ; Where things go:
 ;   Tolvanex                     %CommonProgramFiles%\VST3\Tolvanex.vst3 (where every VST3 host looks)
 ;   Orvik Vocal GOLD (VST3)      %CommonProgramFiles%\VST3\OrvikVocal.vst3
 ;   Orvik Vocal GOLD (VST 2.4)   optional: a VST 2 folder chosen on a page, by default
 ;                                %ProgramFiles%\VSTPlugins, remembered for the next installation
+;   Orvik Vocal GOLD (CLAP)      %CommonProgramFiles%\CLAP\OrvikVocal.clap (where every CLAP host looks)
 ;   uninstaller       %ProgramFiles%\<COMPANY>\<SUITE>, registered in Apps & features
 ;
 ; Command line (silent deployment):
 ;   /S                 no pages; everything selected unless left out below
 ;   /VST2DIR=<folder>  the VST 2 folder (quote it when it holds spaces: /VST2DIR="D:\Audio\VST")
 ;   /NOTOLVANEX        leave Tolvanex out
-;   /NOORVIKVOCAL      leave Orvik Vocal GOLD out, in both formats
+;   /NOORVIKVOCAL      leave Orvik Vocal GOLD out, in every format
 ;   /NOVST2            leave out Orvik Vocal GOLD's VST 2.4 module only
+;   /NOORVIKCLAP       leave out Orvik Vocal GOLD's CLAP plug-in only
 ; Installing again, over the same or an older version, replaces the installed files; a plug-in
 ; left out keeps what an earlier installation put there. The uninstaller removes every plug-in
 ; that any installation put in place, the folders they created when they are empty, and the
@@ -49,6 +51,8 @@ ManifestDPIAware true
 !define VST3_DIR "$COMMONFILES64\VST3"
 !define TOLVANEX_BUNDLE "${VST3_DIR}\Tolvanex.vst3"
 !define ORVIK_BUNDLE "${VST3_DIR}\OrvikVocal.vst3"
+!define CLAP_DIR "$COMMONFILES64\CLAP"
+!define ORVIK_CLAP "${CLAP_DIR}\OrvikVocal.clap"
 
 Name "${SUITE} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -161,6 +165,12 @@ Section "Orvik Vocal GOLD (VST 2.4)" SecOrvikVocalVst2
   WriteRegStr HKLM "${SETTINGS_KEY}" "Vst2Dir" $Vst2Dir
 SectionEnd
 
+Section "Orvik Vocal GOLD (CLAP)" SecOrvikClap
+  SetOutPath "${CLAP_DIR}"
+  File "${STAGE}/OrvikVocal.clap"
+  WriteRegDWORD HKLM "${SETTINGS_KEY}" "OrvikClap" 1
+SectionEnd
+
 Section "-Uninstaller"
   SetOutPath $INSTDIR
   File "${STAGE}/README.txt"
@@ -192,6 +202,11 @@ Section "-Uninstaller"
   ReadRegStr $0 HKLM "${SETTINGS_KEY}" "Vst2Dir"
   ${If} $0 != ""
     ${GetSize} "$0" "/M=OrvikVocal.dll /S=0K /G=0" $0 $2 $3
+    IntOp $1 $1 + $0
+  ${EndIf}
+  ReadRegDWORD $0 HKLM "${SETTINGS_KEY}" "OrvikClap"
+  ${If} $0 == 1
+    ${GetSize} "${CLAP_DIR}" "/M=OrvikVocal.clap /S=0K /G=0" $0 $2 $3
     IntOp $1 $1 + $0
   ${EndIf}
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $1
@@ -234,11 +249,17 @@ Function .onInit
   ${IfNot} ${Errors}
     !insertmacro UnselectSection ${SecOrvikVocal}
     !insertmacro UnselectSection ${SecOrvikVocalVst2}
+    !insertmacro UnselectSection ${SecOrvikClap}
   ${EndIf}
   ClearErrors
   ${GetOptions} $1 "/NOVST2" $0
   ${IfNot} ${Errors}
     !insertmacro UnselectSection ${SecOrvikVocalVst2}
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $1 "/NOORVIKCLAP" $0
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SecOrvikClap}
   ${EndIf}
 FunctionEnd
 
@@ -339,6 +360,12 @@ Section "Uninstall"
     Delete "$0\OrvikVocal.dll"
     ReadRegStr $1 HKLM "${SETTINGS_KEY}" "Vst2DirCreated"
     !insertmacro RemoveCreatedFolders $0 $1
+  ${EndIf}
+
+  ReadRegDWORD $0 HKLM "${SETTINGS_KEY}" "OrvikClap"
+  ${If} $0 == 1
+    Delete "${ORVIK_CLAP}"
+    RMDir "${CLAP_DIR}"
   ${EndIf}
 
   Delete "$INSTDIR\README.txt"

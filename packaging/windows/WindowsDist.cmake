@@ -27,10 +27,11 @@ add_custom_command(
   COMMAND "${CMAKE_COMMAND}"
           "-DBUNDLE=$<GENEX_EVAL:$<TARGET_PROPERTY:Tolvanex_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
           "-DORVIK_BUNDLE=$<TARGET_PROPERTY:OrvikVocal_VST3,VOCAL_BUNDLE_DIR>"
-          "-DMODULE=$<TARGET_FILE:OrvikVocal>" "-DREADME=${dist_readme}" "-DLICENSE=${dist_license_text}"
+          "-DMODULE=$<TARGET_FILE:OrvikVocal>" "-DCLAP_MODULE=$<TARGET_FILE:OrvikVocalClap>"
+          "-DREADME=${dist_readme}" "-DLICENSE=${dist_license_text}"
           "-DSTAGE=${dist_stage}" -P "${CMAKE_CURRENT_LIST_DIR}/StageWindows.cmake"
   COMMAND "${CMAKE_COMMAND}" -E touch "${dist_staged}"
-  DEPENDS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal "${dist_readme}" "${dist_license_text}"
+  DEPENDS Tolvanex_VST3 OrvikVocal_VST3 OrvikVocal OrvikVocalClap "${dist_readme}" "${dist_license_text}"
           "${CMAKE_CURRENT_LIST_DIR}/StageWindows.cmake"
   COMMENT "Gathering the Windows files to ship in ${dist_stage}"
   VERBATIM)

@@ -34,6 +34,7 @@ fi
 # The files the package installs, with their modes; nothing else may be in it.
 expected_files="\
 -rwxr-xr-x ./usr/bin/vocal-render
+-rw-r--r-- ./usr/lib/clap/OrvikVocal.clap
 -rw-r--r-- ./usr/lib/lv2/OrvikVocal.lv2/OrvikVocal.so
 -rw-r--r-- ./usr/lib/lv2/OrvikVocal.lv2/OrvikVocal.ttl
 -rw-r--r-- ./usr/lib/lv2/OrvikVocal.lv2/OrvikVocal_ui.so
@@ -108,7 +109,7 @@ as_root() {
 
 check_install() {
   local vst3=/usr/lib/vst3/Tolvanex.vst3 orvik3=/usr/lib/vst3/OrvikVocal.vst3 vst2=/usr/lib/vst/OrvikVocal.so
-  local renderer=/usr/bin/vocal-render
+  local renderer=/usr/bin/vocal-render clap=/usr/lib/clap/OrvikVocal.clap
   local lv2_tolvanex=/usr/lib/lv2/Tolvanex.lv2 lv2_orvik=/usr/lib/lv2/OrvikVocal.lv2
   if ! as_root true 2>/dev/null; then
     skip "installing the package needs root (or sudo without a password)"
@@ -121,7 +122,7 @@ check_install() {
   if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'installed'; then
     skip "$package is installed on this machine already; the test leaves it alone"
   fi
-  for path in "$vst3" "$orvik3" "$vst2" "$lv2_tolvanex" "$lv2_orvik" "$renderer" \
+  for path in "$vst3" "$orvik3" "$vst2" "$clap" "$lv2_tolvanex" "$lv2_orvik" "$renderer" \
               /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package; do
     if [[ -e "$path" ]]; then
       skip "$path exists already; the test leaves it alone"
@@ -152,7 +153,7 @@ $(cat "$work/install.log")"
   fi
 
   for path in "$vst3/Contents/x86_64-linux/Tolvanex.so" "$orvik3/Contents/x86_64-linux/OrvikVocal.so" "$vst2" \
-              "$renderer"; do
+              "$clap" "$renderer"; do
     [[ -f "$path" ]] || fail "$path is not installed"
   done
   [[ "$(command -v vocal-render)" == "$renderer" ]] || fail "vocal-render is not found on PATH"
@@ -183,13 +184,21 @@ $(cat "$work/render.log")"
   for uri in "${lv2_uris[@]}"; do
     env -u LV2_PATH HOME="$work" lv2ls | grep -qxF "$uri" || fail "$uri is not found in the system's LV2 folders"
   done
+  # A real host's CLAP discovery finds the installed module.
+  local scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
+  if [[ -x "$scanner" ]]; then
+    echo "CLAP:$clap" | QT_QPA_PLATFORM=offscreen timeout 60 "$scanner" 2>/dev/null | grep -q '^CLAP|Orvik Vocal GOLD|2:2|' ||
+      fail "Qtractor's scanner does not list $clap"
+  else
+    fail "no Qtractor plug-in scanner at $scanner (package qtractor, scripts/install-deps.sh)"
+  fi
 
   if ! as_root apt-get purge -y -qq -o DPkg::Lock::Timeout=600 "$package" >"$work/purge.log" 2>&1; then
     fail "apt-get purge failed:
 $(cat "$work/purge.log")"
   fi
-  for path in "$vst3" "$orvik3" "$vst2" "$lv2_tolvanex" "$lv2_orvik" "$renderer" /usr/share/man/man1/vocal-render.1.gz \
-              /usr/share/doc/$package /usr/share/lintian/overrides/$package; do
+  for path in "$vst3" "$orvik3" "$vst2" "$clap" "$lv2_tolvanex" "$lv2_orvik" "$renderer" \
+              /usr/share/man/man1/vocal-render.1.gz /usr/share/doc/$package /usr/share/lintian/overrides/$package; do
     [[ ! -e "$path" ]] || fail "$path is still there after the purge"
   done
   # Nothing that was there before may be gone or changed. (Packages that others install on a

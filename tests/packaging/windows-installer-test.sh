@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows installer and zip, tested under Wine in one fresh prefix, as a studio would use them:
 #   1. the zip holds the files the installer installs;
-#   2. a silent install puts the plug-ins in the VST3 folder and the default VST 2 folder and
-#      registers the uninstaller; the installed modules and bundles load and render in the
-#      Windows test hosts;
+#   2. a silent install puts the plug-ins in the VST3 folder, the default VST 2 folder and the CLAP
+#      folder and registers the uninstaller; the installed modules and bundles load and render in
+#      the Windows test hosts;
 #   3. installing again over it, with another VST 2 folder (both ways of quoting it), replaces
 #      the files and moves the VST 2 plug-in; a third run without the option keeps that folder;
 #      a relative folder is refused without touching anything;
@@ -30,12 +30,14 @@ if [[ ! -f "$dir/CMakeCache.txt" ]]; then
 fi
 orvik_host="$dir/tests/orvikvocal_host/orvikvocal_host_test_win.exe"
 orvik_vst3_host="$dir/tests/orvikvocal_vst3/orvikvocal_vst3_tests_win.exe"
+clap_host="$dir/tests/clap/orvikvocal_clap_tests_win.exe"
 tolvanex_host="$dir/tests/windows/tolvanex_wine_tests.exe"
 built_dll="$dir/orvikvocal/vst2/OrvikVocal.dll"
+built_clap="$dir/orvikvocal/clap/OrvikVocal.clap"
 built_bundle="$dir/tolvanex/Tolvanex_artefacts/Release/VST3/Tolvanex.vst3"
 built_orvik_bundle="$dir/orvikvocal/vst3/OrvikVocal.vst3"
-for f in "$setup" "$zip" "$orvik_host" "$orvik_vst3_host" "$tolvanex_host" "$built_dll" "$built_bundle" \
-         "$built_orvik_bundle"; do
+for f in "$setup" "$zip" "$orvik_host" "$orvik_vst3_host" "$clap_host" "$tolvanex_host" "$built_dll" \
+         "$built_clap" "$built_bundle" "$built_orvik_bundle"; do
   if [[ ! -e "$f" ]]; then
     echo "FAIL: $f is missing from the Windows build" >&2
     exit 1
@@ -67,6 +69,7 @@ module_in_bundle="Contents/x86_64-win/Tolvanex.vst3"
 orvik_bundle="$program_files/Common Files/VST3/OrvikVocal.vst3"
 orvik_in_bundle="Contents/x86_64-win/OrvikVocal.vst3"
 default_vst2="$program_files/VSTPlugins"
+installed_clap="$program_files/Common Files/CLAP/OrvikVocal.clap"
 moved_vst2="$c/Audio/VST Plugins"
 uninstaller="$program_files/Zarnholt/Vocal Strips/uninstall.exe"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vocal Strips'
@@ -97,6 +100,7 @@ check_installed() {
   same_file "$built_bundle/$module_in_bundle" "$bundle/$module_in_bundle"
   same_file "$built_orvik_bundle/$orvik_in_bundle" "$orvik_bundle/$orvik_in_bundle"
   if [[ -n "$vst2" ]]; then same_file "$built_dll" "$vst2/OrvikVocal.dll"; fi
+  same_file "$built_clap" "$installed_clap"
   [[ -f "$uninstaller" ]] || fail "no uninstaller at $uninstaller"
   [[ "$(reg_value "$uninstall_key" DisplayVersion)" == "${expected_version}" ]] ||
     fail "Apps & features shows version '$(reg_value "$uninstall_key" DisplayVersion)'"
@@ -108,9 +112,9 @@ check_installed() {
 }
 expected_version=$(basename "$setup" | sed -E 's/^VocalStrips-([0-9.]+)-win64-setup\.exe$/\1/')
 
-step "the installer, OrvikVocal.dll and OrvikVocal.vst3 carry the release's version and the company's name"
+step "the installer, OrvikVocal.dll, OrvikVocal.vst3 and OrvikVocal.clap carry the release's version and the company's name"
 windres=${WINDRES:-x86_64-w64-mingw32-windres}
-for file in "$setup" "$built_dll" "$built_orvik_bundle/$orvik_in_bundle"; do
+for file in "$setup" "$built_dll" "$built_orvik_bundle/$orvik_in_bundle" "$built_clap"; do
   resources=$("$windres" -i "$file" -O rc 2>/dev/null) || { fail "$windres cannot read $file"; continue; }
   for value in "FileVersion\", \"$expected_version\"" "ProductVersion\", \"$expected_version\"" \
                "CompanyName\", \"Zarnholt\""; do
@@ -127,10 +131,11 @@ if (cd "$tmp/zip" && unzip -q "$zip"); then
   same_file "$built_bundle/$module_in_bundle" "$top/Tolvanex.vst3/$module_in_bundle"
   same_file "$built_orvik_bundle/$orvik_in_bundle" "$top/OrvikVocal.vst3/$orvik_in_bundle"
   same_file "$built_dll" "$top/OrvikVocal.dll"
+  same_file "$built_clap" "$top/OrvikVocal.clap"
   grep -q "/VST2DIR" "$top/README.txt" || fail "README.txt does not explain /VST2DIR"
   grep -q "GNU GENERAL PUBLIC LICENSE" "$top/COPYING.txt" || fail "COPYING.txt is not the licence"
   extra=$(cd "$top" && find . -type f | LC_ALL=C sort | tr '\n' ' ')
-  [[ "$extra" == "./COPYING.txt ./OrvikVocal.dll ./OrvikVocal.vst3/$orvik_in_bundle ./README.txt ./Tolvanex.vst3/$module_in_bundle " ]] ||
+  [[ "$extra" == "./COPYING.txt ./OrvikVocal.clap ./OrvikVocal.dll ./OrvikVocal.vst3/$orvik_in_bundle ./README.txt ./Tolvanex.vst3/$module_in_bundle " ]] ||
     fail "the zip holds: $extra"
 else
   fail "unzip $zip failed"
@@ -156,6 +161,12 @@ run "$orvik_vst3_host" --gtest_filter='-Vst3WindowsEditor*' 'C:\Program Files\Co
   fail "the OrvikVocal VST3 test host failed on the installed bundle:
 $(tail -n 30 "$tmp/orvik-vst3.log")"
 grep -E '^\[  PASSED  \]' "$tmp/orvik-vst3.log" || fail "the OrvikVocal VST3 test host ran no test"
+step "the installed OrvikVocal.clap in the Windows CLAP test host"
+run "$clap_host" --gtest_filter='ClapEntry.*:ClapFactory.*:ClapState.*:ClapAudioThread.*' \
+    'C:\Program Files\Common Files\CLAP\OrvikVocal.clap' 'C:\Program Files\VSTPlugins\OrvikVocal.dll' \
+    >"$tmp/clap.log" || fail "the CLAP test host failed on the installed module:
+$(tail -n 30 "$tmp/clap.log")"
+grep -E '^\[  PASSED  \]' "$tmp/clap.log"
 
 step "the installed Tolvanex.vst3 in the Windows test host"
 # The boundary tests load and render the bundle; the render is compared with the Linux build's
@@ -179,8 +190,8 @@ check_installed "$moved_vst2"
 [[ $(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' </dev/null 2>/dev/null |
      grep -c 'Vocal Strips') -eq 1 ]] || fail "Apps & features lists the suite more than once"
 
-step "install again with the whole option quoted and Tolvanex left out; then without the option"
-run "$setup" /S /NOTOLVANEX '/VST2DIR=C:\Audio\VST Plugins' || fail "the installer exited with $?"
+step "install again with the whole option quoted, Tolvanex and the CLAP plug-in left out; then without the option"
+run "$setup" /S /NOTOLVANEX /NOORVIKCLAP '/VST2DIR=C:\Audio\VST Plugins' || fail "the installer exited with $?"
 check_installed "$moved_vst2"
 run "$setup" /S || fail "the installer exited with $?"
 check_installed "$moved_vst2"
