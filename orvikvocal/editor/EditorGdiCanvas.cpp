@@ -1,5 +1,7 @@
 #include "orvikvocal/editor/EditorGdiCanvas.h"
 
+#include "orvikvocal/editor/EditorScale.h"
+
 namespace orvik {
 
 namespace {
@@ -83,8 +85,9 @@ void GdiCanvas::text(const char16_t* text, const PixelRect& box, const FontSpec&
 }
 
 void paintEditorWindow(HDC windowDc, EditorState& state) noexcept {
-    const int32_t w = state.width;
-    const int32_t h = state.height;
+    const PixelSize size = editorPixelSize(state);
+    const int32_t w = size.width;
+    const int32_t h = size.height;
     HDC memoryDc = CreateCompatibleDC(windowDc);
     if (memoryDc == nullptr) return;
     HBITMAP bitmap = CreateCompatibleBitmap(windowDc, w, h);
