@@ -44,9 +44,11 @@ bool applyEditorScale(EditorState& state, double scale, ScaleSource source) noex
     const PixelSize before = editorPixelSize(state);
     state.scale = clamped;
     if (state.window != nullptr) {
-        resizeEditorWindow(state);
+        // The host's frame first: a window painted while its parent is still the old size
+        // loses what the parent clips away.
         const PixelSize after = editorPixelSize(state);
         if (after != before && state.host != nullptr) state.host->requestEditorSize(after.width, after.height);
+        resizeEditorWindow(state);
     }
     return true;
 }

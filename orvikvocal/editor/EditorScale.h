@@ -38,9 +38,9 @@ enum class ScaleSource {
 
 // Takes a scale factor, clamped to kMinEditorScale..kMaxEditorScale. A factor that is not a
 // finite positive number is refused, and so is the window system's while a host's is in force.
-// When the window is open and the factor changes, the window is resized and repainted, then the
-// host is asked to make room for the new size (EditorHost::requestEditorSize). Returns whether
-// the factor was taken.
+// When the window is open and the factor changes, the host is asked to make room for the new
+// size (EditorHost::requestEditorSize), then the window is resized and repainted. Returns
+// whether the factor was taken.
 bool applyEditorScale(EditorState& state, double scale, ScaleSource source) noexcept;
 
 // The X11 settings, read the same in every C locale; 0 when the text gives no usable factor.
