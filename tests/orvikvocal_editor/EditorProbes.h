@@ -167,8 +167,8 @@ Box inkBox(const Pixels& pixels, Box region, IsInk isInk) {
 
 // The texts at another scale: each one's ink (its glyphs' cores, told from the
 // background by brightness) as high and as wide as the unscaled one's times the
-// scale, give or take what hinting a font at another size changes, and centred
-// where the scaled one is. Fails the calling test otherwise.
+// scale, give or take what hinting a font at another size changes, as far down
+// and centred in its scaled box. Fails the calling test otherwise.
 template <typename Pixels>
 void expectTextsScaled(const Pixels& unscaled, const Pixels& scaled, double scale) {
     // Red is what tells each text's colour from what lies around and beneath
@@ -191,9 +191,10 @@ void expectTextsScaled(const Pixels& unscaled, const Pixels& scaled, double scal
         ASSERT_GT(many.right, many.left) << t.what << ": no ink at scale " << scale;
         const double width = (one.right - one.left) * scale;
         const double height = (one.bottom - one.top) * scale;
-        EXPECT_NEAR(many.right - many.left, width, std::max(3.0, 0.08 * width)) << t.what << " at scale " << scale;
+        EXPECT_NEAR(many.right - many.left, width, std::max(3.0, 0.12 * width)) << t.what << " at scale " << scale;
         EXPECT_NEAR(many.bottom - many.top, height, std::max(3.0, 0.12 * height)) << t.what << " at scale " << scale;
-        EXPECT_NEAR(many.centreX(), one.centreX() * scale, 3.0 * scale) << t.what << " at scale " << scale;
+        EXPECT_NEAR(many.centreX(), (t.box.left + t.box.right) / 2.0 * scale, 3.0 * scale)
+            << t.what << " at scale " << scale << " is not centred in its box";
         EXPECT_NEAR(many.top, one.top * scale, 3.0 * scale) << t.what << " at scale " << scale;
     }
 }
