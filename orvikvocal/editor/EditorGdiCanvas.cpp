@@ -1,5 +1,7 @@
 #include "orvikvocal/editor/EditorGdiCanvas.h"
 
+#include "orvikvocal/editor/EditorScale.h"
+
 namespace orvik {
 
 namespace {
@@ -39,7 +41,21 @@ bool coversWholeWindow(HDC dc, int32_t w, int32_t h) noexcept {
 
 }  // namespace
 
+void GdiCanvas::flushPixels() noexcept {
+    if (runLength == 0) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = runLength;
+    info.bmiHeader.biHeight = 1;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, runX, runY, static_cast<DWORD>(runLength), 1, 0, 0, 0, 1, run, &info, DIB_RGB_COLORS);
+    runLength = 0;
+}
+
 void GdiCanvas::fillRect(const PixelRect& box, Rgb colour) noexcept {
+    flushPixels();
     HBRUSH brush = CreateSolidBrush(toColorRef(colour));
     if (brush == nullptr) return;
     const RECT rect = toRect(box);
@@ -49,20 +65,30 @@ void GdiCanvas::fillRect(const PixelRect& box, Rgb colour) noexcept {
 
 void GdiCanvas::outlineRoundRect(const PixelRect& box, int32_t cornerWidth, int32_t cornerHeight, int32_t penWidth,
                                  Rgb colour) noexcept {
+    flushPixels();
     ScopedSelection pen(dc, CreatePen(PS_SOLID, penWidth, toColorRef(colour)));
     ScopedSelection hollow(dc, GetStockObject(NULL_BRUSH), false);
     if (pen.ok() && hollow.ok()) RoundRect(dc, box.left, box.top, box.right, box.bottom, cornerWidth, cornerHeight);
 }
 
 void GdiCanvas::fillEllipse(const PixelRect& box, Rgb colour) noexcept {
+    flushPixels();
     ScopedSelection pen(dc, CreatePen(PS_SOLID, 1, toColorRef(colour)));
     ScopedSelection brush(dc, CreateSolidBrush(toColorRef(colour)));
     if (pen.ok() && brush.ok()) Ellipse(dc, box.left, box.top, box.right, box.bottom);
 }
 
-void GdiCanvas::setPixel(int32_t x, int32_t y, Rgb colour) noexcept { SetPixelV(dc, x, y, toColorRef(colour)); }
+void GdiCanvas::setPixel(int32_t x, int32_t y, Rgb colour) noexcept {
+    if (runLength == kMaxRun || (runLength > 0 && (y != runY || x != runX + runLength))) flushPixels();
+    if (runLength == 0) {
+        runX = x;
+        runY = y;
+    }
+    run[runLength++] = (uint32_t{colour.r} << 16) | (uint32_t{colour.g} << 8) | colour.b;
+}
 
 void GdiCanvas::line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t penWidth, Rgb colour) noexcept {
+    flushPixels();
     ScopedSelection pen(dc, CreatePen(PS_SOLID, penWidth, toColorRef(colour)));
     if (!pen.ok()) return;
     MoveToEx(dc, x0, y0, nullptr);
@@ -71,6 +97,7 @@ void GdiCanvas::line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t pen
 
 void GdiCanvas::text(const char16_t* text, const PixelRect& box, const FontSpec& font, Rgb colour) noexcept {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide strings are UTF-16");
+    flushPixels();
     ScopedSelection selected(dc, CreateFontW(font.height, 0, 0, 0, font.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                                              DEFAULT_PITCH | FF_DONTCARE,
@@ -83,16 +110,20 @@ void GdiCanvas::text(const char16_t* text, const PixelRect& box, const FontSpec&
 }
 
 void paintEditorWindow(HDC windowDc, EditorState& state) noexcept {
-    const int32_t w = state.width;
-    const int32_t h = state.height;
+    const PixelSize size = editorPixelSize(state);
+    const int32_t w = size.width;
+    const int32_t h = size.height;
     HDC memoryDc = CreateCompatibleDC(windowDc);
     if (memoryDc == nullptr) return;
     HBITMAP bitmap = CreateCompatibleBitmap(windowDc, w, h);
     if (bitmap != nullptr) {
         HGDIOBJ previousBitmap = SelectObject(memoryDc, bitmap);
         if (previousBitmap != nullptr) {
-            GdiCanvas canvas(memoryDc);
-            const bool changed = paintEditorPicture(state, canvas);
+            bool changed = false;
+            {
+                GdiCanvas canvas(memoryDc);  // sets its last pixels when it ends
+                changed = paintEditorPicture(state, canvas);
+            }
             BitBlt(windowDc, 0, 0, w, h, memoryDc, 0, 0, SRCCOPY);
             // A paint of part of the window (an exposure) that brought new
             // values left the rest showing the old ones: paint all of it again.

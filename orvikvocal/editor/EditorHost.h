@@ -16,6 +16,10 @@ public:
     virtual void beginEdit(int32_t index) noexcept = 0;
     virtual void automate(int32_t index, float value) noexcept = 0;
     virtual void endEdit(int32_t index) noexcept = 0;
+    // The editor's window changed its size (a new display scale): asks the host to resize the
+    // frame it holds the editor in to `width` x `height` device pixels. Returns whether the host
+    // agreed; a format whose hosts follow the editor's size on their own keeps the default.
+    virtual bool requestEditorSize(int32_t /*width*/, int32_t /*height*/) noexcept { return false; }
 
 protected:
     ~EditorHost() = default;

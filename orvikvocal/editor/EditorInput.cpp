@@ -12,6 +12,15 @@ float clampUnit(float value) noexcept {
     return value < 1.0f ? value : 1.0f;
 }
 
+// One whole edit gesture: begin-edit, the new value, automate, end-edit, repaint.
+void setKnobInOneGesture(EditorState& state, EditorWindowActions& window, int32_t index, float value) noexcept {
+    state.host->beginEdit(index);
+    state.host->setKnobValue(index, value);
+    state.host->automate(index, value);
+    state.host->endEdit(index);
+    window.repaint();
+}
+
 void endDrag(EditorState& state) noexcept {
     if (state.host != nullptr && state.dragIndex >= 0) state.host->endEdit(state.dragIndex);
     state.dragging = false;
@@ -26,21 +35,34 @@ MousePoint mousePointFromLParam(intptr_t lParam) noexcept {
 }
 
 int32_t knobAt(const EditorState& state, int32_t x, int32_t y) noexcept {
+    // In editor units. Exact in double at every scale for the window's 16-bit
+    // coordinates; at scale 1 the same as the test in whole pixels.
+    const double ux = x / state.scale;
+    const double uy = y / state.scale;
     for (int32_t k = 0; k < kNumKnobs; ++k) {
         const KnobLayout& knob = state.knobs[k];
-        // 64-bit: a captured drag can report points far outside the window.
-        const int64_t dx = int64_t{x} - knob.x;
-        const int64_t dy = int64_t{y} - knob.y;
-        const int64_t reach = int64_t{knob.radius} + kKnobHitMargin;
+        const double dx = ux - knob.x;
+        const double dy = uy - knob.y;
+        const double reach = static_cast<double>(knob.radius) + kKnobHitMargin;
         if (dx * dx + dy * dy <= reach * reach) return k;
     }
     return -1;
 }
 
-void editorMouseDown(EditorState& state, EditorWindowActions& window, MousePoint point) noexcept {
+void editorMouseDown(EditorState& state, EditorWindowActions& window, MousePoint point,
+                     MouseModifiers modifiers) noexcept {
     if (state.host == nullptr) return;
     const int32_t index = knobAt(state, point.x, point.y);
     if (index < 0) return;
+    if (modifiers.control) {
+        // A press without the previous release (lost message) closes the old gesture first.
+        if (state.dragging) {
+            endDrag(state);
+            window.releaseMouse();
+        }
+        setKnobInOneGesture(state, window, index, kKnobHome);
+        return;
+    }
     // A press without the previous release (lost message) closes the old gesture first.
     if (state.dragging) endDrag(state);
     state.dragging = true;
@@ -50,10 +72,14 @@ void editorMouseDown(EditorState& state, EditorWindowActions& window, MousePoint
     state.host->beginEdit(index);
 }
 
-void editorMouseMove(EditorState& state, EditorWindowActions& window, MousePoint point) noexcept {
+void editorMouseMove(EditorState& state, EditorWindowActions& window, MousePoint point,
+                     MouseModifiers modifiers) noexcept {
     if (!state.dragging || state.dragIndex < 0 || state.host == nullptr) return;
-    // Relative: each pixel of upward travel adds kDragValuePerPixel, whatever the start point.
-    const float delta = static_cast<float>(state.lastMouseY - point.y) * kDragValuePerPixel;
+    // Relative: each editor unit of upward travel adds kDragValuePerUnit, whatever the start
+    // point. The division is exact at scale 1.
+    float delta = static_cast<float>(state.lastMouseY - point.y) * kDragValuePerUnit /
+                  static_cast<float>(state.scale);
+    if (modifiers.shift) delta *= kFineDragFactor;
     state.lastMouseY = point.y;
     const int32_t index = state.dragIndex;
     const float value = clampUnit(state.host->knobValue(index) + delta);
@@ -72,11 +98,22 @@ void editorDoubleClick(EditorState& state, EditorWindowActions& window, MousePoi
     if (state.host == nullptr) return;
     const int32_t index = knobAt(state, point.x, point.y);
     if (index < 0) return;
-    state.host->beginEdit(index);
-    state.host->setKnobValue(index, kKnobHome);
-    state.host->automate(index, kKnobHome);
-    state.host->endEdit(index);
-    window.repaint();
+    setKnobInOneGesture(state, window, index, kKnobHome);
+}
+
+bool editorWheel(EditorState& state, EditorWindowActions& window, MousePoint point, double notches,
+                 MouseModifiers modifiers) noexcept {
+    if (state.host == nullptr) return false;
+    // The drag owns the gesture; a second one inside it would confuse the host's undo.
+    if (state.dragging) return true;
+    const int32_t index = knobAt(state, point.x, point.y);
+    if (index < 0) return false;
+    const float step = modifiers.shift ? kFineWheelValuePerNotch : kWheelValuePerNotch;
+    const float current = state.host->knobValue(index);
+    const float value = clampUnit(current + static_cast<float>(notches) * step);
+    // Each gesture is an undo step in many hosts: none for a knob already at its end.
+    if (value != current) setKnobInOneGesture(state, window, index, value);
+    return true;
 }
 
 bool DoubleClickDetector::isDoubleClick(uint32_t timeMillis, MousePoint point) noexcept {

@@ -1,7 +1,9 @@
 #include "orvikvocal/editor/EditorPainter.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "orvikvocal/editor/EditorScale.h"
 #include "orvikvocal/engine/Float32Math.h"
 #include "orvikvocal/engine/MathConstants.h"
 #include "orvikvocal/engine/VocalEngine.h"
@@ -51,46 +53,103 @@ constexpr int32_t kHaloRings = 7;
 constexpr int32_t kHaloHalfWidth = 88;
 constexpr int32_t kHaloHeight = 176;
 
-PixelRect circle(int32_t x, int32_t y, int32_t radius) noexcept {
-    return {x - radius, y - radius, x + radius, y + radius};
+// Editor units to device pixels. A filled box scales its edges; a circle its centre and radius,
+// so that it stays round and concentric circles stay concentric; an outline or a line scales the
+// centre of its stroke, so that the stroke covers the scaled pixels of the unscaled one whatever
+// its pen. At scale 1 every mapping is the identity.
+class Scaler {
+public:
+    explicit Scaler(double scale) noexcept : s(scale) {}
+
+    double scale() const noexcept { return s; }
+    int32_t length(int32_t units) const noexcept { return scaledLength(units, s); }
+    PixelRect box(const PixelRect& b) const noexcept {
+        return {length(b.left), length(b.top), length(b.right), length(b.bottom)};
+    }
+    PixelRect circle(int32_t x, int32_t y, int32_t radius) const noexcept {
+        const int32_t cx = length(x);
+        const int32_t cy = length(y);
+        const int32_t r = length(radius);
+        return {cx - r, cy - r, cx + r, cy + r};
+    }
+    int32_t pen(int32_t width) const noexcept { return std::max(1, length(width)); }
+    // The pixel index that the scaled stroke runs along, for an unscaled stroke of pen
+    // `penWidth` along index `at`.
+    int32_t stroke(int32_t at, int32_t penWidth) const noexcept {
+        const double centre = (at + penOffset(penWidth)) * s;
+        return static_cast<int32_t>(std::lround(centre - penOffset(pen(penWidth))));
+    }
+    // An outline runs along the outermost pixels of its box (GDI's RoundRect).
+    PixelRect outlineBox(const PixelRect& b, int32_t penWidth) const noexcept {
+        return {stroke(b.left, penWidth), stroke(b.top, penWidth), stroke(b.right - 1, penWidth) + 1,
+                stroke(b.bottom - 1, penWidth) + 1};
+    }
+    FontSpec font(const FontSpec& f) const noexcept { return {f.face, length(f.height), f.weight}; }
+
+private:
+    // GDI pens of odd width are centred on pixel centres, even ones on the pixel edge before them.
+    static double penOffset(int32_t penWidth) noexcept { return penWidth % 2 != 0 ? 0.5 : 0.0; }
+
+    double s;
+};
+
+void outline(const Scaler& scaler, const PixelRect& box, int32_t corner, int32_t penWidth, Rgb colour,
+             EditorCanvas& canvas) noexcept {
+    const int32_t scaledCorner = scaler.length(corner);
+    canvas.outlineRoundRect(scaler.outlineBox(box, penWidth), scaledCorner, scaledCorner, scaler.pen(penWidth),
+                            colour);
 }
 
-void paintFrame(int32_t w, int32_t h, EditorCanvas& canvas) noexcept {
-    canvas.fillRect({0, 0, w, h}, kBackground);
-    canvas.fillRect({14, 12, w - 14, h - 12}, kPanel);
-    canvas.outlineRoundRect({14, 12, w - 14, h - 12}, 18, 18, 2, kPanelBorder);
-    canvas.outlineRoundRect({22, 20, w - 22, h - 100}, 14, 14, 1, kInnerBorder);
+void paintFrame(int32_t w, int32_t h, const Scaler& scaler, EditorCanvas& canvas) noexcept {
+    canvas.fillRect(scaler.box({0, 0, w, h}), kBackground);
+    canvas.fillRect(scaler.box({14, 12, w - 14, h - 12}), kPanel);
+    outline(scaler, {14, 12, w - 14, h - 12}, 18, 2, kPanelBorder, canvas);
+    outline(scaler, {22, 20, w - 22, h - 100}, 14, 1, kInnerBorder, canvas);
 }
 
-void paintEmblem(int32_t cx, EditorCanvas& canvas) noexcept {
+// Every device pixel whose centre lies in the disc, shaded for that centre, row by row. The disc
+// is centred on the middle of the unscaled pixel (cx, kOrbCentreY).
+void paintOrb(int32_t cx, const Scaler& scaler, EditorCanvas& canvas) noexcept {
+    const double s = scaler.scale();
+    const double centreX = cx + 0.5;
+    const double centreY = kOrbCentreY + 0.5;
+    const auto first = [s](double centre) { return static_cast<int32_t>(std::floor((centre - kOrbRadius) * s)); };
+    const auto end = [s](double centre) { return static_cast<int32_t>(std::ceil((centre + kOrbRadius) * s)); };
+    for (int32_t y = first(centreY); y < end(centreY); ++y) {
+        for (int32_t x = first(centreX); x < end(centreX); ++x) {
+            Rgb colour{};
+            if (orbColourAt((x + 0.5) / s - centreX, (y + 0.5) / s - centreY, colour)) canvas.setPixel(x, y, colour);
+        }
+    }
+}
+
+void paintEmblem(int32_t cx, const Scaler& scaler, EditorCanvas& canvas) noexcept {
     for (int32_t k = 0; k < kHaloRings; ++k) {
         const int32_t inset = 10 + 5 * k;
         const int32_t n = 74 - 6 * k;
         const Rgb colour{static_cast<uint8_t>(n), static_cast<uint8_t>(n - 20), static_cast<uint8_t>(n + 15)};
-        canvas.fillEllipse({cx - kHaloHalfWidth + inset, inset, cx + kHaloHalfWidth - inset, kHaloHeight - inset},
-                           colour);
+        // The box (cx - 88 + inset, inset, cx + 88 - inset, 176 - inset).
+        canvas.fillEllipse(scaler.circle(cx, kHaloHeight / 2, kHaloHalfWidth - inset), colour);
     }
-    for (int32_t dy = -kOrbRadius; dy <= kOrbRadius; ++dy) {
-        for (int32_t dx = -kOrbRadius; dx <= kOrbRadius; ++dx) {
-            Rgb colour{};
-            if (orbPixelColour(dx, dy, colour)) canvas.setPixel(cx + dx, kOrbCentreY + dy, colour);
-        }
-    }
-    canvas.fillEllipse({cx - 21, 65, cx - 7, 79}, kHighlight);
-    canvas.fillEllipse({cx - 15, 71, cx - 9, 77}, kHighlightInner);
+    paintOrb(cx, scaler, canvas);
+    canvas.fillEllipse(scaler.circle(cx - 14, 72, 7), kHighlight);       // (cx - 21, 65, cx - 7, 79)
+    canvas.fillEllipse(scaler.circle(cx - 12, 74, 3), kHighlightInner);  // (cx - 15, 71, cx - 9, 77)
 }
 
-void paintKnob(const KnobLayout& knob, float value, EditorCanvas& canvas) noexcept {
+void paintKnob(const KnobLayout& knob, float value, const Scaler& scaler, EditorCanvas& canvas) noexcept {
     const int32_t x = knob.x;
     const int32_t y = knob.y;
     const int32_t r = knob.radius;
-    canvas.fillEllipse(circle(x, y, r + 3), knobRingColour(value));
-    canvas.fillEllipse(circle(x, y, r), kKnobBody);
-    canvas.fillEllipse(circle(x, y, r - 3), kKnobFace);
-    const PixelPoint end = knobPointerEnd(x, y, r, value);
-    canvas.line(x, y, end.x, end.y, 2, kPointer);
-    canvas.fillEllipse(circle(x, y, 3), kCentreCap);
-    canvas.fillEllipse(circle(x, y - (r + 5), 2), kHomeMark);
+    canvas.fillEllipse(scaler.circle(x, y, r + 3), knobRingColour(value));
+    canvas.fillEllipse(scaler.circle(x, y, r), kKnobBody);
+    canvas.fillEllipse(scaler.circle(x, y, r - 3), kKnobFace);
+    constexpr int32_t kPointerPen = 2;
+    const int32_t startX = scaler.stroke(x, kPointerPen);
+    const int32_t startY = scaler.stroke(y, kPointerPen);
+    const PixelPoint end = knobPointerEnd(startX, startY, r, value, scaler.scale());
+    canvas.line(startX, startY, end.x, end.y, scaler.pen(kPointerPen), kPointer);
+    canvas.fillEllipse(scaler.circle(x, y, 3), kCentreCap);
+    canvas.fillEllipse(scaler.circle(x, y - (r + 5), 2), kHomeMark);
 
     // Knob names are ASCII; each byte widens to one UTF-16 unit.
     char16_t label[16] = {};
@@ -98,7 +157,7 @@ void paintKnob(const KnobLayout& knob, float value, EditorCanvas& canvas) noexce
         for (int32_t i = 0; i < 15 && knob.name[i] != '\0'; ++i)
             label[i] = static_cast<char16_t>(static_cast<unsigned char>(knob.name[i]));
     }
-    canvas.text(label, {x - 28, y + r + 4, x + 28, y + r + 22}, kLabelFont, kLabelText);
+    canvas.text(label, scaler.box({x - 28, y + r + 4, x + 28, y + r + 22}), scaler.font(kLabelFont), kLabelText);
 }
 
 }  // namespace
@@ -108,15 +167,15 @@ Rgb knobRingColour(float value) noexcept {
     return {channel(80.0f + 100.0f * v), channel(60.0f + 80.0f * v), channel(120.0f + 135.0f * v)};
 }
 
-PixelPoint knobPointerEnd(int32_t x, int32_t y, int32_t radius, float value) noexcept {
+PixelPoint knobPointerEnd(int32_t x, int32_t y, int32_t radius, float value, double scale) noexcept {
     const float v = drawableValue(value);
     // 0 points straight up, positive angles turn clockwise (screen y grows downward).
     const float angle = (280.0f * v - 140.0f) * kPi / 180.0f;
-    const auto length = static_cast<float>(radius - 7);
+    const auto length = static_cast<float>((radius - 7) * scale);
     return {x + static_cast<int32_t>(f32::sin(angle) * length), y - static_cast<int32_t>(f32::cos(angle) * length)};
 }
 
-bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept {
+bool orbColourAt(double dx, double dy, Rgb& colour) noexcept {
     if (dx * dx + dy * dy > kOrbRadius * kOrbRadius) return false;
     const float u = static_cast<float>(dx) / static_cast<float>(kOrbRadius);
     const float v = static_cast<float>(dy) / static_cast<float>(kOrbRadius);
@@ -144,11 +203,12 @@ void paintEditor(const EditorState& state, const KnobValues& values, EditorCanva
     const int32_t w = state.width;
     const int32_t h = state.height;
     const int32_t cx = w / 2;
-    paintFrame(w, h, canvas);
-    paintEmblem(cx, canvas);
-    canvas.text(kTitle, {0, 148, w, 172}, kTitleFont, kTitleText);
-    canvas.text(kHint, {0, 170, w, 190}, kHintFont, kHintText);
-    for (int32_t k = 0; k < kNumKnobs; ++k) paintKnob(state.knobs[k], values.value[k], canvas);
+    const Scaler scaler(state.scale);
+    paintFrame(w, h, scaler, canvas);
+    paintEmblem(cx, scaler, canvas);
+    canvas.text(kTitle, scaler.box({0, 148, w, 172}), scaler.font(kTitleFont), kTitleText);
+    canvas.text(kHint, scaler.box({0, 170, w, 190}), scaler.font(kHintFont), kHintText);
+    for (int32_t k = 0; k < kNumKnobs; ++k) paintKnob(state.knobs[k], values.value[k], scaler, canvas);
 }
 
 void paintEditor(const EditorState& state, EditorCanvas& canvas) noexcept {

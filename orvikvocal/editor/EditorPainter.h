@@ -3,6 +3,11 @@
 // What the editor draws, free of Win32: paintEditor walks the picture in
 // drawing order and hands each shape to a canvas. The window draws through a
 // GDI canvas into its off-screen bitmap; tests record the shapes.
+//
+// The picture is described in editor units and handed to the canvas in device
+// pixels at the state's scale: every shape, text and orb pixel is worked out
+// at the target size, nothing is drawn small and stretched. At scale 1 units
+// and pixels are the same.
 
 #include <cstdint>
 
@@ -59,15 +64,18 @@ struct PixelPoint {
 // The value ring's colour for a knob value; values outside 0..1 take the end colours.
 Rgb knobRingColour(float value) noexcept;
 
-// Where the pointer of a knob at (x, y) with the given radius ends: straight up
-// at 0.5, swept 140 degrees either side at 0 and 1.
-PixelPoint knobPointerEnd(int32_t x, int32_t y, int32_t radius, float value) noexcept;
+// Where the pointer of a knob with the given radius (editor units) ends when
+// drawn from device pixel (x, y) at the given scale: straight up at 0.5, swept
+// 140 degrees either side at 0 and 1.
+PixelPoint knobPointerEnd(int32_t x, int32_t y, int32_t radius, float value, double scale = 1.0) noexcept;
 
 constexpr int32_t kOrbRadius = 48;
 constexpr int32_t kOrbCentreY = 88;
 
-// Colour of the orb pixel at offset (dx, dy) from its centre; false outside the disc.
-bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept;
+// Colour of the orb at offset (dx, dy), in editor units, from the centre of its
+// middle pixel; false outside the disc. At scale 1 the offsets are whole.
+bool orbColourAt(double dx, double dy, Rgb& colour) noexcept;
+inline bool orbPixelColour(int32_t dx, int32_t dy, Rgb& colour) noexcept { return orbColourAt(dx, dy, colour); }
 
 // The knob values a picture shows: the engine's, or home for every knob while
 // no engine is attached.

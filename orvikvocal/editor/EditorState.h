@@ -27,10 +27,16 @@ struct EditorState {
     // The plug-in's side: knob values and the host's edit gestures. Null: every knob is drawn
     // at home and the mouse changes nothing.
     EditorHost* host = nullptr;
+    // The picture's size in editor units; the layout, the painter's shapes and hit tests are in
+    // these units. The window is this size times `scale` (EditorScale.h), in device pixels.
     int32_t width = 560;
     int32_t height = 320;
+    // Device pixels per editor unit, 1..4.
+    double scale = 1.0;
+    // Set once a host has chosen the scale: the window system's suggestions are ignored from then on.
+    bool scaleFromHost = false;
     int32_t dragIndex = -1;
-    int32_t lastMouseY = 0;
+    int32_t lastMouseY = 0;  // device pixels
     bool dragging = false;
     KnobLayout knobs[kNumKnobs]{};
     // The knob values of the picture the window shows, valid once pictureShown

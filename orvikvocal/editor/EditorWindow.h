@@ -9,11 +9,21 @@ namespace orvik {
 // below do nothing.
 bool editorSupported() noexcept;
 
-// Fills state.knobs from state.width/height.
+// Fills state.knobs from state.width/height (editor units, whatever the scale).
 void layoutKnobs(EditorState& state) noexcept;
 
+// The scale the window system suggests for an editor in `parentWindow`, or for the screen while
+// there is none yet (null): on Windows the window's DPI (GetDpiForWindow, where the system has
+// it) or else the system's, over 96; on X11 the Xft.dpi resource over 96, else GDK_SCALE. 1 where
+// nothing says otherwise; not clamped.
+double detectEditorScale(void* parentWindow) noexcept;
+
+// Brings an open window to state.scale: resizes it to editorPixelSize and repaints it.
+void resizeEditorWindow(EditorState& state) noexcept;
+
 // Creates the editor as a child of state.parentWindow (on Windows after
-// registering the window class if needed). Returns false when no window was created.
+// registering the window class if needed), editorPixelSize(state) large.
+// Returns false when no window was created.
 bool openEditorWindow(EditorState& state) noexcept;
 
 // Destroys the window if one exists and clears state.window. May be called on

@@ -7,6 +7,10 @@ namespace orvik {
 
 bool editorSupported() noexcept { return false; }
 
+double detectEditorScale(void*) noexcept { return 1.0; }
+
+void resizeEditorWindow(EditorState&) noexcept {}
+
 bool openEditorWindow(EditorState&) noexcept { return false; }
 
 void closeEditorWindow(EditorState& state) noexcept { state.window = nullptr; }

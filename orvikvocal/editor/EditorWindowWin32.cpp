@@ -11,6 +11,7 @@
 #include "orvikvocal/editor/EditorCallGate.h"
 #include "orvikvocal/editor/EditorGdiCanvas.h"
 #include "orvikvocal/editor/EditorInput.h"
+#include "orvikvocal/editor/EditorScale.h"
 #include "orvikvocal/editor/EditorWindow.h"
 
 namespace orvik {
@@ -62,6 +63,20 @@ public:
 private:
     HWND window;
 };
+
+// The key state that mouse messages carry in the low word of wParam.
+MouseModifiers modifiersOf(WPARAM wParam) noexcept {
+    const auto keys = LOWORD(wParam);
+    return {(keys & MK_SHIFT) != 0, (keys & MK_CONTROL) != 0};
+}
+
+// The wheel's lParam holds screen coordinates.
+MousePoint wheelPointInWindow(HWND window, LPARAM lParam) noexcept {
+    const MousePoint onScreen = mousePointFromLParam(lParam);
+    POINT point{onScreen.x, onScreen.y};
+    ScreenToClient(window, &point);
+    return {point.x, point.y};
+}
 
 EditorState* editorStateOf(HWND window) noexcept {
     return reinterpret_cast<EditorState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -124,16 +139,31 @@ LRESULT CALLBACK editorWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_ERASEBKGND:
             return 1;  // paint covers every pixel; erasing first would flicker
         case WM_LBUTTONDOWN:
-            editorMouseDown(*state, actions, mousePointFromLParam(lParam));
+            editorMouseDown(*state, actions, mousePointFromLParam(lParam), modifiersOf(wParam));
             return 0;
         case WM_MOUSEMOVE:
-            editorMouseMove(*state, actions, mousePointFromLParam(lParam));
+            editorMouseMove(*state, actions, mousePointFromLParam(lParam), modifiersOf(wParam));
             return 0;
+        case WM_MOUSEWHEEL: {
+            // WHEEL_DELTA (120) per notch; high-resolution wheels send parts of one.
+            const double notches = GET_WHEEL_DELTA_WPARAM(wParam) / static_cast<double>(WHEEL_DELTA);
+            if (editorWheel(*state, actions, wheelPointInWindow(window, lParam), notches, modifiersOf(wParam)))
+                return 0;
+            return DefWindowProcW(window, message, wParam, lParam);  // on to the host's window
+        }
         case WM_LBUTTONUP:
             editorMouseUp(*state, actions);
             return 0;
         case WM_LBUTTONDBLCLK:
             editorDoubleClick(*state, actions, mousePointFromLParam(lParam));
+            return 0;
+        case WM_DPICHANGED:
+            // Sent to top-level windows; a host may forward it. The high word is the new DPI.
+            applyEditorScale(*state, HIWORD(wParam) / kUnscaledDpi, ScaleSource::windowSystem);
+            return 0;
+        case WM_DPICHANGED_AFTERPARENT:
+            // A per-monitor aware host's window moved to a monitor of another DPI.
+            applyEditorScale(*state, detectEditorScale(window), ScaleSource::windowSystem);
             return 0;
         case WM_CAPTURECHANGED:
             // Another window took the mouse (task switch, host dialog): the
@@ -164,8 +194,9 @@ bool openEditorWindow(EditorState& state) noexcept {
     windowClass.lpszClassName = kEditorClassName;
     RegisterClassExW(&windowClass);  // fails when another editor registered it already
 
-    HWND window = CreateWindowExW(0, kEditorClassName, kEditorTitle, WS_CHILD | WS_VISIBLE, 0, 0, state.width,
-                                  state.height, static_cast<HWND>(state.parentWindow), nullptr, module, &state);
+    const PixelSize size = editorPixelSize(state);
+    HWND window = CreateWindowExW(0, kEditorClassName, kEditorTitle, WS_CHILD | WS_VISIBLE, 0, 0, size.width,
+                                  size.height, static_cast<HWND>(state.parentWindow), nullptr, module, &state);
     state.window = window;
     if (window == nullptr) unregisterClassIfUnused(module);
     return window != nullptr;
@@ -195,6 +226,13 @@ void closeEditorWindow(EditorState& state) noexcept {
 }
 
 void* editorNativeWindow(const EditorState& state) noexcept { return state.window; }
+void resizeEditorWindow(EditorState& state) noexcept {
+    auto* window = static_cast<HWND>(state.window);
+    if (window == nullptr) return;
+    const PixelSize size = editorPixelSize(state);
+    SetWindowPos(window, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, FALSE);
+}
 
 void idleEditorWindow(EditorState& state) noexcept {
     // Exposure is the system's business (it sends WM_PAINT); idle only brings

@@ -25,6 +25,7 @@
 #include "orvikvocal/editor/EditorCairoCanvas.h"
 #include "orvikvocal/editor/EditorCallGate.h"
 #include "orvikvocal/editor/EditorInput.h"
+#include "orvikvocal/editor/EditorScale.h"
 #include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/editor/X11ErrorTrap.h"
 
@@ -123,25 +124,38 @@ bool createWindow(X11Editor& editor, Window parent, int32_t width, int32_t heigh
     return true;
 }
 
+MouseModifiers modifiersOf(unsigned int keyState) noexcept {
+    return {(keyState & ShiftMask) != 0, (keyState & ControlMask) != 0};
+}
+
+// X11 reports a wheel notch as a press of button 4 (up, away from the user) or 5 (down).
+constexpr unsigned int kWheelUpButton = 4;
+constexpr unsigned int kWheelDownButton = 5;
+
 void handleEvent(EditorState& state, X11Editor& editor, X11WindowActions& actions, const XEvent& event) noexcept {
     switch (event.type) {
         case Expose:
             editor.exposed = true;  // the whole picture is copied, whatever the area
             break;
         case ButtonPress: {
-            if (event.xbutton.button != Button1) break;
             const MousePoint point{event.xbutton.x, event.xbutton.y};
+            const MouseModifiers modifiers = modifiersOf(event.xbutton.state);
+            if (event.xbutton.button == kWheelUpButton || event.xbutton.button == kWheelDownButton) {
+                editorWheel(state, actions, point, event.xbutton.button == kWheelUpButton ? 1.0 : -1.0, modifiers);
+                break;
+            }
+            if (event.xbutton.button != Button1) break;
             if (editor.clicks.isDoubleClick(static_cast<uint32_t>(event.xbutton.time), point))
                 editorDoubleClick(state, actions, point);
             else
-                editorMouseDown(state, actions, point);
+                editorMouseDown(state, actions, point, modifiers);
             break;
         }
         case ButtonRelease:
             if (event.xbutton.button == Button1) editorMouseUp(state, actions);
             break;
         case MotionNotify:
-            editorMouseMove(state, actions, {event.xmotion.x, event.xmotion.y});
+            editorMouseMove(state, actions, {event.xmotion.x, event.xmotion.y}, modifiersOf(event.xmotion.state));
             break;
         case UnmapNotify:
             // Hidden by the host: the grab is gone, and with it the release.
@@ -188,7 +202,8 @@ bool openEditorWindow(EditorState& state) noexcept {
     bool created = false;
     {
         X11ErrorTrap trap(editor->display);
-        created = createWindow(*editor, parent, state.width, state.height);
+        const PixelSize size = editorPixelSize(state);
+        created = createWindow(*editor, parent, size.width, size.height);
         trap.sync();
         created = created && trap.errorCount() == 0;
     }
@@ -225,6 +240,32 @@ void* editorNativeWindow(const EditorState& state) noexcept {
     const X11Editor* editor = editorOf(state);
     if (editor == nullptr || editor->destroyed) return nullptr;
     return reinterpret_cast<void*>(static_cast<uintptr_t>(editor->window));
+}
+
+void resizeEditorWindow(EditorState& state) noexcept {
+    X11Editor* editor = editorOf(state);
+    if (editor == nullptr || editor->destroyed || editor->closePending) return;
+    const PixelSize size = editorPixelSize(state);
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(picture);
+        return;  // the window keeps its size and picture
+    }
+    cairo_surface_destroy(editor->picture);
+    editor->picture = picture;
+    state.pictureShown = false;
+    X11ErrorTrap trap(editor->display);
+    XResizeWindow(editor->display, editor->window, static_cast<unsigned>(size.width),
+                  static_cast<unsigned>(size.height));
+    cairo_xlib_surface_set_size(editor->target, size.width, size.height);
+    // Inside an idle call (a host callback that changed the scale) the idle paints on its way out.
+    if (!editor->inIdle) {
+        {
+            CairoCanvas canvas(editor->picture);  // hands its drawing over when it ends
+            paintEditorPicture(state, canvas);
+        }
+        present(*editor);
+    }
 }
 
 void idleEditorWindow(EditorState& state) noexcept {

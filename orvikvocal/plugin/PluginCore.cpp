@@ -19,9 +19,15 @@ bool PluginCore::openEditor(void* parentWindow, EditorHost& host) noexcept {
     editor.host = &host;
     editor.parentWindow = parentWindow;
     editor.pictureShown = false;  // a new window shows nothing until its first paint
+    // The host made room for the size it was last told; the scale for this parent window may
+    // differ from the screen's, and then the host hears of the new size once the window is there.
+    const PixelSize announced = editorPixelSize(editor);
+    applyEditorScale(editor, detectEditorScale(parentWindow), ScaleSource::windowSystem);
     layoutKnobs(editor);
     if (!openEditorWindow(editor)) return false;
     editorOpen = true;
+    const PixelSize size = editorPixelSize(editor);
+    if (size != announced) host.requestEditorSize(size.width, size.height);
     return true;
 }
 
@@ -39,6 +45,16 @@ void PluginCore::closeAndFree(OwnerFunction detach, OwnerFunction free, void* ow
     closeEditor();
     detach(owner);
     editor.gate.freeWhenIdle(free, owner);
+}
+
+PixelSize PluginCore::editorSize() noexcept {
+    if (editor.window == nullptr && !editor.scaleFromHost)
+        applyEditorScale(editor, detectEditorScale(nullptr), ScaleSource::windowSystem);
+    return editorPixelSize(editor);
+}
+
+bool PluginCore::setEditorScale(double scale) noexcept {
+    return applyEditorScale(editor, scale, ScaleSource::host);
 }
 
 }  // namespace orvik

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "orvikvocal/editor/EditorScale.h"
 #include "orvikvocal/editor/EditorState.h"
 #include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/engine/VocalEngine.h"
@@ -68,6 +69,17 @@ public:
     // there. This is the caller's last use of the instance.
     using OwnerFunction = void (*)(void* owner) noexcept;
     void closeAndFree(OwnerFunction detach, OwnerFunction free, void* owner) noexcept;
+
+    // The editor's size in device pixels at its scale: what a format tells its host
+    // (effEditGetRect, a view's size). While the editor is closed and no host has chosen a
+    // scale, the window system's scale for the screen is looked up first.
+    PixelSize editorSize() noexcept;
+    // The display scale a host asks for (VST 2.4 'PreS'/'AeCs', VST3 setContentScaleFactor,
+    // CLAP gui.set_scale, LV2 ui:scaleFactor), before or after the editor opens. Clamped to
+    // 1..4; from then on it wins over the window system's scale. An open editor is resized and
+    // repainted, and asks its host for the new size (EditorHost::requestEditorSize). False, and
+    // nothing changes, for a factor that is not a finite positive number.
+    bool setEditorScale(double scale) noexcept;
 
 private:
     std::atomic<bool> bypassed{false};

@@ -18,6 +18,11 @@ namespace {
 
 constexpr intptr_t kVendorVersion = ORVIK_VST2_VERSION;
 
+// The vendor-specific call through which many hosts hand over the display scale: index 'PreS',
+// value 'AeCs', the factor in opt. It may come before or after effEditOpen.
+constexpr int32_t kScaleCallIndex = 0x50726553;   // 'PreS'
+constexpr intptr_t kScaleCallValue = 0x41654373;  // 'AeCs'
+
 // Writes text and then zeros into exactly `count` bytes of the host's buffer.
 // `count` is one less than the host's maximum for that kind of string, so the
 // buffer's last byte is never touched. Longer texts are cut at `count` bytes.
@@ -41,10 +46,11 @@ const char* displayText(const PluginCore& core, int32_t index) noexcept {
 
 intptr_t editGetRect(PluginInstance& instance, void* ptr) noexcept {
     if (!editorSupported()) return 0;
+    const PixelSize size = instance.core.editorSize();  // at most 4 x 560: fits
     instance.editorRect.top = 0;
     instance.editorRect.left = 0;
-    instance.editorRect.bottom = static_cast<int16_t>(instance.core.editor.height);
-    instance.editorRect.right = static_cast<int16_t>(instance.core.editor.width);
+    instance.editorRect.bottom = static_cast<int16_t>(size.height);
+    instance.editorRect.right = static_cast<int16_t>(size.width);
     if (ptr != nullptr) *static_cast<ERect**>(ptr) = &instance.editorRect;
     return 1;
 }
@@ -121,6 +127,10 @@ intptr_t dispatch(PluginInstance& instance, int32_t opcode, int32_t index, intpt
             return 1;
         case effGetVendorVersion:
             return kVendorVersion;
+        case effVendorSpecific:
+            if (index == kScaleCallIndex && value == kScaleCallValue)
+                return instance.core.setEditorScale(opt) ? 1 : 0;
+            return 0;
         case effCanDo:
             return canDo(ptr);
         case effGetVstVersion:

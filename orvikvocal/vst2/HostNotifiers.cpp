@@ -6,13 +6,14 @@ namespace orvik {
 
 namespace {
 
-void callHost(AEffect* effect, int32_t opcode, int32_t index, float opt) noexcept {
+intptr_t callHost(AEffect* effect, int32_t opcode, int32_t index, float opt, intptr_t value = 0) noexcept {
     PluginInstance* instance = instanceOf(effect);
-    if (instance == nullptr || instance->hostCallback == nullptr) return;
+    if (instance == nullptr || instance->hostCallback == nullptr) return 0;
     try {
-        instance->hostCallback(&instance->effect, opcode, index, 0, nullptr, opt);
+        return instance->hostCallback(&instance->effect, opcode, index, value, nullptr, opt);
     } catch (...) {
         // A host that throws back into us must not unwind through the editor's window procedure.
+        return 0;
     }
 }
 
@@ -37,6 +38,10 @@ void Vst2EditorHost::automate(int32_t index, float value) noexcept {
 
 void Vst2EditorHost::endEdit(int32_t index) noexcept {
     callHost(&effect, audioMasterEndEdit, index, 0.0f);
+}
+
+bool Vst2EditorHost::requestEditorSize(int32_t width, int32_t height) noexcept {
+    return callHost(&effect, audioMasterSizeWindow, width, 0.0f, height) != 0;
 }
 
 }  // namespace orvik

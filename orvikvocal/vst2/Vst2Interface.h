@@ -125,6 +125,7 @@ enum : int32_t {
     effGetVendorString = 47,
     effGetProductString = 48,
     effGetVendorVersion = 49,
+    effVendorSpecific = 50,
     effCanDo = 51,
     effGetTailSize = 52,
     effGetParameterProperties = 56,
@@ -135,6 +136,7 @@ enum : int32_t {
 enum : int32_t {
     audioMasterAutomate = 0,
     audioMasterVersion = 1,
+    audioMasterSizeWindow = 15,  // index: width, value: height, in pixels
     audioMasterBeginEdit = 43,
     audioMasterEndEdit = 44,
 };

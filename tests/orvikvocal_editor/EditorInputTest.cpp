@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -56,8 +58,11 @@ protected:
     }
     void TearDown() override { recording = nullptr; }
 
-    void down(int32_t x, int32_t y) { editorMouseDown(state, window, {x, y}); }
-    void move(int32_t x, int32_t y) { editorMouseMove(state, window, {x, y}); }
+    void down(int32_t x, int32_t y, MouseModifiers modifiers = {}) { editorMouseDown(state, window, {x, y}, modifiers); }
+    void move(int32_t x, int32_t y, MouseModifiers modifiers = {}) { editorMouseMove(state, window, {x, y}, modifiers); }
+    bool wheel(int32_t x, int32_t y, double notches, MouseModifiers modifiers = {}) {
+        return editorWheel(state, window, {x, y}, notches, modifiers);
+    }
     void up() { editorMouseUp(state, window); }
     void doubleClick(int32_t x, int32_t y) { editorDoubleClick(state, window, {x, y}); }
 
@@ -244,6 +249,134 @@ TEST_F(EditorInput, PressWithoutTheReleaseClosesThePreviousGesture) {
                                          {Event::capture}, {Event::beginEdit, 7}, {Event::endEdit, 7},
                                          {Event::release}};
     EXPECT_EQ(events, expected);
+}
+
+constexpr MouseModifiers kShift{true, false};
+constexpr MouseModifiers kControl{false, true};
+
+TEST_F(EditorInput, HitTestsFollowTheScaledKnobs) {
+    // Device pixels: the knob centres and their active circles (28 units) grow with the scale.
+    struct Case { double scale; int32_t x, y, knob; } const cases[] = {
+        {2.0, 132, 484, 0},  {2.0, 188, 484, 0},  {2.0, 189, 484, -1}, {2.0, 94, 242, -1},
+        {2.0, 986, 484, 7},  {2.0, 376, 428, 2},  {2.0, 376, 427, -1},
+        {1.5, 99, 363, 0},   {1.5, 141, 363, 0},  {1.5, 142, 363, -1}, {1.5, 282, 363, 2},
+        {4.0, 264, 968, 0},  {4.0, 376, 968, 0},  {4.0, 377, 968, -1},
+    };
+    for (const Case& c : cases) {
+        state.scale = c.scale;
+        EXPECT_EQ(knobAt(state, c.x, c.y), c.knob) << "scale " << c.scale << " at " << c.x << ',' << c.y;
+    }
+}
+
+TEST_F(EditorInput, ADragCoversTheRangeIn200UnitsAtEveryScale) {
+    struct Case { double scale; int32_t travel; float change; } const cases[] = {
+        {2.0, 20, 0.05f}, {2.0, 400, 1.0f}, {1.5, 30, 0.1f}, {1.25, 25, 0.1f}, {4.0, 8, 0.01f},
+    };
+    for (const Case& c : cases) {
+        engine.setKnob(2, 0.4f);
+        state.scale = c.scale;
+        const int32_t x = static_cast<int32_t>(188 * c.scale);
+        const int32_t y = static_cast<int32_t>(242 * c.scale);
+        down(x, y);
+        move(x, y - c.travel);
+        up();
+        EXPECT_NEAR(engine.knob(2), std::min(0.4f + c.change, 1.0f), 1e-6f) << "scale " << c.scale;
+    }
+}
+
+TEST_F(EditorInput, ShiftMakesADragTenTimesFinerAndTogglingItMidDragDoesNotJump) {
+    down(188, 242);
+    move(188, 232);          // 10 px: +0.05
+    move(188, 222, kShift);  // 10 px fine: +0.005
+    move(188, 202, kShift);  // 20 px fine: +0.01
+    move(188, 192);          // Shift released: 10 px, +0.05 from where the knob is
+    move(188, 202, kShift);  // and pressed again going down: -0.005
+    up();
+    const float expected[] = {0.55f, 0.555f, 0.565f, 0.615f, 0.61f};
+    std::vector<float> automated;
+    for (const Event& e : events)
+        if (e.kind == Event::automate) automated.push_back(e.value);
+    ASSERT_EQ(automated.size(), std::size(expected));
+    for (size_t i = 0; i < automated.size(); ++i) EXPECT_NEAR(automated[i], expected[i], 1e-6f) << "move " << i;
+    EXPECT_EQ(automated.back(), engine.knob(2));
+    EXPECT_EQ(events.front(), (Event{Event::capture}));
+    EXPECT_EQ(events[1], (Event{Event::beginEdit, 2}));
+    EXPECT_EQ(events[events.size() - 2], (Event{Event::endEdit, 2})) << "one gesture for the whole drag";
+
+    // Fine at scale 2: 20 device pixels are 10 units, 0.005 with Shift.
+    state.scale = 2.0;
+    engine.setKnob(2, 0.5f);
+    down(376, 484);
+    move(376, 464, kShift);
+    up();
+    EXPECT_NEAR(engine.knob(2), 0.505f, 1e-6f);
+}
+
+TEST_F(EditorInput, WheelTurnsTheKnobUnderThePointerInOneGesturePerNotch) {
+    struct Case { const char* what; float start; double notches; MouseModifiers modifiers; float value; } const cases[] = {
+        {"one notch up", 0.5f, 1.0, {}, 0.52f},
+        {"one notch down", 0.5f, -1.0, {}, 0.48f},
+        {"three notches at once", 0.5f, 3.0, {}, 0.56f},
+        {"a quarter notch of a smooth wheel", 0.5f, 0.25, {}, 0.505f},
+        {"Shift: a tenth", 0.5f, 1.0, kShift, 0.502f},
+        {"Shift, down", 0.3f, -2.0, kShift, 0.296f},
+        {"clamped at the top", 0.99f, 1.0, {}, 1.0f},
+        {"clamped at the bottom", 0.01f, -5.0, {}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        engine.setKnob(5, c.start);
+        events.clear();
+        EXPECT_TRUE(wheel(371, 242, c.notches, c.modifiers)) << c.what;
+        EXPECT_NEAR(engine.knob(5), c.value, 1e-6f) << c.what;
+        const std::vector<Event> expected = {
+            {Event::beginEdit, 5}, {Event::automate, 5, engine.knob(5)}, {Event::endEdit, 5}, {Event::repaint}};
+        EXPECT_EQ(events, expected) << c.what;
+    }
+}
+
+TEST_F(EditorInput, WheelAtTheEndOffTheKnobsOrDuringADragTellsTheHostNothing) {
+    engine.setKnob(5, 1.0f);
+    EXPECT_TRUE(wheel(371, 242, 1.0)) << "a knob at its end keeps the wheel";
+    EXPECT_EQ(engine.knob(5), 1.0f);
+    EXPECT_FALSE(wheel(280, 88, 1.0)) << "off the knobs: for the host's window";
+    EXPECT_FALSE(wheel(96, 242, -1.0));
+    EXPECT_TRUE(events.empty());
+
+    down(66, 242);
+    events.clear();
+    EXPECT_TRUE(wheel(66, 242, 1.0)) << "swallowed while a drag runs";
+    EXPECT_TRUE(wheel(371, 242, -1.0));
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(engine.knob(0), 0.5f);
+    EXPECT_EQ(engine.knob(5), 1.0f);
+    up();
+
+    state.scale = 2.0;
+    engine.setKnob(5, 0.5f);
+    EXPECT_TRUE(wheel(742, 484, 1.0)) << "scaled hit test";
+    EXPECT_NEAR(engine.knob(5), 0.52f, 1e-6f);
+
+    state.host = nullptr;
+    EXPECT_FALSE(wheel(742, 484, 1.0));
+}
+
+TEST_F(EditorInput, ControlClickSendsTheKnobHomeWithoutADrag) {
+    engine.setKnob(3, 0.8f);
+    down(249, 242, kControl);
+    move(249, 200);
+    up();
+    EXPECT_EQ(engine.knob(3), 0.5f);
+    const std::vector<Event> expected = {
+        {Event::beginEdit, 3}, {Event::automate, 3, 0.5f}, {Event::endEdit, 3}, {Event::repaint}};
+    EXPECT_EQ(events, expected) << "no capture, and the move and release after it do nothing";
+    EXPECT_FALSE(state.dragging);
+
+    events.clear();
+    down(96, 242, kControl);
+    EXPECT_TRUE(events.empty()) << "off the knobs";
+    down(249, 242, MouseModifiers{true, true});
+    EXPECT_EQ(events.size(), 4u) << "Control wins over Shift";
+    EXPECT_FALSE(state.dragging);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "RecordingCanvas.h"
+#include "orvikvocal/editor/EditorScale.h"
 #include "orvikvocal/editor/EditorPainter.h"
 #include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/engine/VocalEngine.h"
@@ -240,6 +244,133 @@ TEST_F(EditorPicture, WithoutAHostThePictureAtHomeStaysCurrent) {
     paintEditorPicture(state, canvas);
     for (float shown : state.shownKnobValues) EXPECT_EQ(shown, 0.5f);
     EXPECT_FALSE(editorPictureIsStale(state));
+}
+
+// The pixels a GDI stroke of the given pen covers across its line at `index`: odd pens are
+// centred on the pixel, even ones on the edge before it.
+std::pair<int32_t, int32_t> strokePixels(int32_t index, int32_t pen) {
+    const int32_t first = index - pen / 2;
+    return {first, first + pen - 1};
+}
+
+std::vector<Shape> withoutOrbPixels(const std::vector<Shape>& shapes) {
+    std::vector<Shape> rest;
+    std::copy_if(shapes.begin(), shapes.end(), std::back_inserter(rest),
+                 [](const Shape& shape) { return shape.kind != Shape::pixel; });
+    return rest;
+}
+
+TEST_F(EditorPicture, AtScaleTwoEveryShapeIsTheUnscaledOneDoubled) {
+    engine.setKnob(0, 0.0f);
+    engine.setKnob(7, 1.0f);
+    const std::vector<Shape> unscaled = withoutOrbPixels(paint());
+    state.scale = 2.0;
+    const std::vector<Shape> scaled = withoutOrbPixels(paint());
+    ASSERT_EQ(scaled.size(), unscaled.size());
+    auto doubled = [](const PixelRect& b) { return PixelRect{2 * b.left, 2 * b.top, 2 * b.right, 2 * b.bottom}; };
+    auto coversDoubled = [](int32_t index, int32_t pen, int32_t scaledIndex, int32_t scaledPen) {
+        const auto one = strokePixels(index, pen);
+        return strokePixels(scaledIndex, scaledPen) == std::make_pair(2 * one.first, 2 * one.second + 1);
+    };
+    for (size_t i = 0; i < scaled.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Shape& a = unscaled[i];
+        const Shape& b = scaled[i];
+        ASSERT_EQ(b.kind, a.kind);
+        EXPECT_EQ(b.colour, a.colour);
+        switch (a.kind) {
+            case Shape::rect:
+            case Shape::ellipse:
+                EXPECT_TRUE(sameBox(b.box, doubled(a.box)));
+                break;
+            case Shape::text:
+                EXPECT_TRUE(sameBox(b.box, doubled(a.box)));
+                EXPECT_EQ(b.string, a.string);
+                EXPECT_EQ(b.font.height, 2 * a.font.height);
+                EXPECT_EQ(b.font.weight, a.font.weight);
+                break;
+            case Shape::roundRect:
+                // The stroke covers the doubled pixels of the unscaled one on every side.
+                EXPECT_EQ(b.penWidth, 2 * a.penWidth);
+                EXPECT_EQ(b.corner, 2 * a.corner);
+                EXPECT_TRUE(coversDoubled(a.box.left, a.penWidth, b.box.left, b.penWidth));
+                EXPECT_TRUE(coversDoubled(a.box.top, a.penWidth, b.box.top, b.penWidth));
+                EXPECT_TRUE(coversDoubled(a.box.right - 1, a.penWidth, b.box.right - 1, b.penWidth));
+                EXPECT_TRUE(coversDoubled(a.box.bottom - 1, a.penWidth, b.box.bottom - 1, b.penWidth));
+                break;
+            case Shape::line:
+                // From the doubled centre; the end is worked out at the target size.
+                EXPECT_EQ(b.penWidth, 2 * a.penWidth);
+                EXPECT_TRUE(coversDoubled(a.box.left, a.penWidth, b.box.left, b.penWidth));
+                EXPECT_TRUE(coversDoubled(a.box.top, a.penWidth, b.box.top, b.penWidth));
+                EXPECT_NEAR(b.box.right - b.box.left, 2 * (a.box.right - a.box.left), 1);
+                EXPECT_NEAR(b.box.bottom - b.box.top, 2 * (a.box.bottom - a.box.top), 1);
+                break;
+            case Shape::pixel:
+                break;
+        }
+    }
+}
+
+TEST_F(EditorPicture, TheOrbIsShadedPixelByPixelAtTheTargetSize) {
+    struct Case { double scale; } const cases[] = {{1.0}, {1.5}, {2.0}, {3.0}};
+    for (const Case& c : cases) {
+        state.scale = c.scale;
+        std::map<std::pair<int32_t, int32_t>, Rgb> orb;
+        for (const Shape& shape : paint())
+            if (shape.kind == Shape::pixel) orb[{shape.box.left, shape.box.top}] = shape.colour;
+        // A disc of radius 48 units around the middle of unscaled pixel (280, 88).
+        const double area = 3.14159265 * 48 * 48 * c.scale * c.scale;
+        EXPECT_NEAR(static_cast<double>(orb.size()), area, 2 * 3.14159265 * 48 * c.scale) << c.scale;
+        const auto centre = orb.find({static_cast<int32_t>(280.5 * c.scale), static_cast<int32_t>(88.5 * c.scale)});
+        ASSERT_NE(centre, orb.end()) << c.scale;
+        EXPECT_NEAR(centre->second.r, 255, 1) << c.scale;
+        if (c.scale < 2.0) continue;
+        // Not a smaller picture stretched: neighbouring pixels take their own shades.
+        int32_t blocks = 0, shaded = 0;
+        for (const auto& [at, colour] : orb) {
+            const auto right = orb.find({at.first + 1, at.second});
+            const auto below = orb.find({at.first, at.second + 1});
+            if (at.first % 2 != 0 || at.second % 2 != 0 || right == orb.end() || below == orb.end()) continue;
+            ++blocks;
+            if (right->second != colour || below->second != colour) ++shaded;
+        }
+        EXPECT_GT(shaded, blocks / 4) << c.scale;
+    }
+}
+
+TEST_F(EditorPicture, AtEveryScaleTheShapesFitTheWindowAndCirclesStayRound) {
+    for (const double scale : {1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0}) {
+        SCOPED_TRACE(scale);
+        state.scale = scale;
+        const PixelSize size = editorPixelSize(state);
+        const std::vector<Shape>& shapes = paint();
+        ASSERT_EQ(shapes[0].kind, Shape::rect);
+        EXPECT_TRUE(sameBox(shapes[0].box, {0, 0, size.width, size.height})) << "the background fills the window";
+        for (const Shape& shape : shapes) {
+            if (shape.kind == Shape::line) continue;
+            EXPECT_GE(shape.box.left, 0);
+            EXPECT_GE(shape.box.top, 0);
+            EXPECT_LE(shape.box.right, size.width);
+            EXPECT_LE(shape.box.bottom, size.height);
+            if (shape.kind == Shape::ellipse) {
+                EXPECT_EQ(shape.box.right - shape.box.left, shape.box.bottom - shape.box.top);
+            }
+            if (shape.kind == Shape::text) {
+                const int32_t unscaled = shape.string == u"ORVIK VOCAL" ? 18 : shape.string.size() > 10 ? 12 : 11;
+                EXPECT_EQ(shape.font.height, scaledLength(unscaled, scale));
+            }
+        }
+        // Ring, body and face of each knob share their centre.
+        const size_t firstKnobShape = shapes.size() - 8 * 7;
+        for (size_t k = 0; k < 8; ++k) {
+            const Shape* knob = &shapes[firstKnobShape + 7 * k];
+            for (int32_t part = 1; part < 3; ++part) {
+                EXPECT_EQ(knob[part].box.left + knob[part].box.right, knob[0].box.left + knob[0].box.right);
+                EXPECT_EQ(knob[part].box.top + knob[part].box.bottom, knob[0].box.top + knob[0].box.bottom);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace editorprobes {
@@ -28,13 +29,27 @@ struct Probe {
     const char* what;
     int32_t x, y;
     Rgb colour;
+    // The colour may be this many pixels away (either way, on both axes): for
+    // thin lines at scales where their pixels depend on rounding.
+    int32_t slack = 0;
 };
+
+// Whether `pixels` shows the probe's colour at its place, or within its slack.
+template <typename Pixels>
+bool shows(const Pixels& pixels, const Probe& p) {
+    for (int32_t dy = -p.slack; dy <= p.slack; ++dy) {
+        for (int32_t dx = -p.slack; dx <= p.slack; ++dx)
+            if (pixels.at(p.x + dx, p.y + dy) == p.colour) return true;
+    }
+    return false;
+}
 
 // The knob values the probes are for: knob 0 at 0, knob 2 at home, knob 7 at 1.
 inline constexpr float kKnobValues[8] = {0.0f, 0.65f, 0.5f, 0.3f, 0.5f, 0.8f, 0.45f, 1.0f};
 
-// The orb shading, evaluated as written.
-inline Rgb orbColour(int32_t dx, int32_t dy) {
+// The orb shading, evaluated as written, at (dx, dy) units from the middle of
+// the orb's centre pixel (whole pixels at scale 1).
+inline Rgb orbColour(double dx, double dy) {
     const float u = static_cast<float>(dx) / 48.0f;
     const float v = static_cast<float>(dy) / 48.0f;
     const float f = 0.55f - 0.55f * (0.4f * u + 0.7f * v) +
@@ -97,6 +112,109 @@ inline std::vector<Probe> pictureProbes() {
     for (const Probe& p : knobProbes("knob at 0.5", 188, {130, 100, 187})) probes.push_back(p);
     for (const Probe& p : knobProbes("knob at 1", 493, {180, 140, 255})) probes.push_back(p);
     return probes;
+}
+
+// At another scale the window is the unscaled picture grown by that factor. A
+// pixel of the unscaled picture lands where the middle of it does when scaled.
+inline int32_t scaledPixel(int32_t at, double scale) { return static_cast<int32_t>(std::floor((at + 0.5) * scale)); }
+
+// Probes for the picture painted with kKnobValues at `scale`: the solid areas
+// of pictureProbes() at their scaled places, the orb shaded for the middle of
+// the target pixel, and the pointers halfway along (each 2 units wide, from the
+// knob's centre, 15 units long; within a pixel where the scale is not whole).
+inline std::vector<Probe> scaledPictureProbes(double scale) {
+    std::vector<Probe> probes;
+    for (const Probe& p : pictureProbes()) {
+        const std::string what = p.what;
+        if (what.rfind("pointer", 0) == 0 || what == "orb") continue;
+        probes.push_back({p.what, scaledPixel(p.x, scale), scaledPixel(p.y, scale), p.colour});
+    }
+    const int32_t orbOffsets[][2] = {{0, 0}, {0, -46}, {-46, 0}, {0, 46}, {46, 0}, {30, 30}, {-30, -30}, {20, -10}};
+    for (const auto& offset : orbOffsets) {
+        const int32_t x = static_cast<int32_t>(std::floor((280.5 + offset[0]) * scale));
+        const int32_t y = static_cast<int32_t>(std::floor((88.5 + offset[1]) * scale));
+        probes.push_back({"orb", x, y, orbColour((x + 0.5) / scale - 280.5, (y + 0.5) / scale - 88.5)});
+    }
+    const Rgb pointer{235, 225, 255};
+    const struct { const char* what; int32_t x; double degrees; } pointers[] = {
+        {"pointer at 0", 66, -140.0}, {"pointer at home", 188, 0.0}, {"pointer at 1", 493, 140.0}};
+    for (const auto& p : pointers) {
+        const double radians = p.degrees * 3.14159265358979 / 180.0;
+        const double x = (p.x + 7.5 * std::sin(radians)) * scale;
+        const double y = (242 - 7.5 * std::cos(radians)) * scale;
+        const int32_t slack = scale == std::floor(scale) ? 0 : 1;
+        probes.push_back({p.what, static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)), pointer, slack});
+    }
+    return probes;
+}
+
+// The box around the pixels of `region` that `isInk` picks; empty (right <= left) if none.
+struct Box {
+    int32_t left, top, right, bottom;
+    double centreX() const { return (left + right) / 2.0; }
+};
+template <typename Pixels, typename IsInk>
+Box inkBox(const Pixels& pixels, Box region, IsInk isInk) {
+    Box box{region.right, region.bottom, region.left, region.top};
+    for (int32_t y = region.top; y < region.bottom; ++y) {
+        for (int32_t x = region.left; x < region.right; ++x) {
+            if (!isInk(pixels.at(x, y))) continue;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+        }
+    }
+    return box;
+}
+
+// The texts at another scale: each one's ink (its glyphs' cores, told from the
+// background by brightness) as high and as wide as the unscaled one's times the
+// scale, give or take what hinting a font at another size changes, as far down
+// and centred in its scaled box. Fails the calling test otherwise.
+template <typename Pixels>
+void expectTextsScaled(const Pixels& unscaled, const Pixels& scaled, double scale) {
+    // Red is what tells each text's colour from what lies around and beneath
+    // it: the title (210) from the hint (130), the hint from the halo (74 at
+    // most), the labels (170) from the panel (32).
+    struct Text { const char* what; Box box; int minimumRed; } const texts[] = {
+        {"title", {0, 140, 560, 170}, 150},
+        {"hint", {0, 170, 560, 192}, 80},
+        {"label of knob 0", {38, 268, 94, 290}, 90},
+        {"label of knob 7", {465, 268, 521, 290}, 90},
+    };
+    for (const Text& t : texts) {
+        auto ink = [&](const Rgb& c) { return c.r >= t.minimumRed; };
+        const Box one = inkBox(unscaled, t.box, ink);
+        const Box region{static_cast<int32_t>(t.box.left * scale), static_cast<int32_t>(t.box.top * scale),
+                         static_cast<int32_t>(std::ceil(t.box.right * scale)),
+                         static_cast<int32_t>(std::ceil(t.box.bottom * scale))};
+        const Box many = inkBox(scaled, region, ink);
+        ASSERT_GT(one.right, one.left) << t.what << ": no ink in the unscaled picture";
+        ASSERT_GT(many.right, many.left) << t.what << ": no ink at scale " << scale;
+        const double width = (one.right - one.left) * scale;
+        const double height = (one.bottom - one.top) * scale;
+        EXPECT_NEAR(many.right - many.left, width, std::max(3.0, 0.12 * width)) << t.what << " at scale " << scale;
+        EXPECT_NEAR(many.bottom - many.top, height, std::max(3.0, 0.12 * height)) << t.what << " at scale " << scale;
+        EXPECT_NEAR(many.centreX(), (t.box.left + t.box.right) / 2.0 * scale, 3.0 * scale)
+            << t.what << " at scale " << scale << " is not centred in its box";
+        EXPECT_NEAR(many.top, one.top * scale, 3.0 * scale) << t.what << " at scale " << scale;
+    }
+}
+
+// Whether the orb was shaded at the target size: in a picture at scale 2 or
+// more, most 2 x 2 blocks in the orb's middle hold more than one colour; a
+// picture drawn small and stretched would show none.
+template <typename Pixels>
+double orbBlocksWithSeveralColours(const Pixels& pixels, double scale) {
+    int blocks = 0, several = 0;
+    const int32_t left = static_cast<int32_t>((280.5 - 30) * scale) & ~1, right = static_cast<int32_t>((280.5 + 30) * scale);
+    const int32_t top = static_cast<int32_t>((88.5 - 30) * scale) & ~1, bottom = static_cast<int32_t>((88.5 + 30) * scale);
+    for (int32_t y = top; y + 1 < bottom; y += 2) {
+        for (int32_t x = left; x + 1 < right; x += 2) {
+            ++blocks;
+            const Rgb c = pixels.at(x, y);
+            if (pixels.at(x + 1, y) != c || pixels.at(x, y + 1) != c || pixels.at(x + 1, y + 1) != c) ++several;
+        }
+    }
+    return blocks > 0 ? static_cast<double>(several) / blocks : 0.0;
 }
 
 }  // namespace editorprobes

@@ -3,7 +3,8 @@
 // read its pixels back, close and unload. Runs under Wine with its own Xvfb.
 //
 // Usage: orvikvocal_editor_wine_tests.exe [gtest flags] PATH\OrvikVocal.dll [OUTPUT_DIR]
-// With OUTPUT_DIR the painted editor is also written there as editor.png.
+// With OUTPUT_DIR the painted editor is also written there as editor.png, and
+// at scales 1.5 and 2 as editor-1.5x.png and editor-2x.png.
 #include <windows.h>
 #include <malloc.h>
 
@@ -15,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EditorProbes.h"
@@ -36,11 +39,22 @@ constexpr wchar_t kEditorClass[] = L"OrvikVocalEditor";
 std::vector<HostCall> hostCalls;
 // What the host does inside a gesture notification, if anything.
 std::function<void()> duringNotification;
+// The editor sizes the plug-in asked for (audioMasterSizeWindow), and the host's
+// frame that follows them, as a host's does.
+std::vector<std::pair<int32_t, int32_t>> sizeRequests;
+HWND frameFollowingTheEditor = nullptr;
 
-intptr_t VST2_CALL hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
+intptr_t VST2_CALL hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float opt) {
     if (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit) {
         hostCalls.push_back({opcode, index, opt});
         if (duringNotification) duringNotification();
+    }
+    if (opcode == audioMasterSizeWindow) {
+        sizeRequests.emplace_back(index, static_cast<int32_t>(value));
+        if (frameFollowingTheEditor != nullptr)
+            SetWindowPos(frameFollowingTheEditor, nullptr, 0, 0, index, static_cast<int>(value),
+                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return 1;
     }
     return opcode == audioMasterVersion ? 2400 : 0;
 }
@@ -52,7 +66,7 @@ LPARAM point(int32_t x, int32_t y) {
 
 // The host's frame: a borderless top-level window whose client area is the
 // editor's size, in the screen corner away from Xvfb's pointer.
-HWND createHostWindow() {
+HWND createHostWindow(int32_t width = kWidth, int32_t height = kHeight) {
     static const ATOM hostClass = [] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof(windowClass);
@@ -62,8 +76,8 @@ HWND createHostWindow() {
         return RegisterClassExW(&windowClass);
     }();
     if (hostClass == 0) return nullptr;
-    return CreateWindowExW(0, L"EditorTestHostFrame", L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, kWidth,
-                           kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, L"EditorTestHostFrame", L"host", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width,
+                           height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 void pumpMessages() {
@@ -78,22 +92,26 @@ using editorprobes::Rgb;
 class WindowPixels {
 public:
     enum Readback { repaintFirst, asShown };
-    explicit WindowPixels(HWND window, Readback readback = repaintFirst)
-        : pixels(static_cast<size_t>(kWidth) * kHeight) {
+    explicit WindowPixels(HWND window, Readback readback = repaintFirst) {
+        RECT client{};
+        GetClientRect(window, &client);
+        width = client.right - client.left;
+        height = client.bottom - client.top;
+        pixels.resize(static_cast<size_t>(width) * height);
         if (readback == repaintFirst) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
         HDC windowDc = GetDC(window);
         HDC memoryDc = CreateCompatibleDC(windowDc);
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;  // top-down
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top-down
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
         HBITMAP section = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         HGDIOBJ previous = SelectObject(memoryDc, section);
-        BitBlt(memoryDc, 0, 0, kWidth, kHeight, windowDc, 0, 0, SRCCOPY);
+        BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
         GdiFlush();
         if (bits != nullptr) std::memcpy(pixels.data(), bits, pixels.size() * sizeof(uint32_t));
         SelectObject(memoryDc, previous);
@@ -103,21 +121,24 @@ public:
     }
 
     Rgb at(int32_t x, int32_t y) const {
-        const uint32_t p = pixels[static_cast<size_t>(y) * kWidth + x];  // 0x00RRGGBB
+        const uint32_t p = pixels[static_cast<size_t>(y) * width + x];  // 0x00RRGGBB
         return {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
     }
 
     bool savePng(const std::string& path) const {
         std::vector<uint8_t> rgb;
         rgb.reserve(pixels.size() * 3);
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
                 const Rgb c = at(x, y);
                 rgb.insert(rgb.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
             }
         }
-        return orvik::testing::writeRgbPng(path, kWidth, kHeight, rgb);
+        return orvik::testing::writeRgbPng(path, width, height, rgb);
     }
+
+    int32_t width = 0;
+    int32_t height = 0;
 
 private:
     std::vector<uint32_t> pixels;
@@ -155,6 +176,13 @@ public:
     }
     void set(int32_t index, float value) { effect->setParameter(effect, index, value); }
     float get(int32_t index) { return effect->getParameter(effect, index); }
+    // The vendor-specific call through which hosts hand over the display scale.
+    intptr_t setScale(float scale) { return dispatch(effVendorSpecific, 0x50726553, 0x41654373, nullptr, scale); }
+    std::pair<int32_t, int32_t> editorRect() {
+        ERect* rect = nullptr;
+        if (dispatch(effEditGetRect, 0, 0, &rect) != 1 || rect == nullptr) return {0, 0};
+        return {rect->right - rect->left, rect->bottom - rect->top};
+    }
 
     using Entry = AEffect*(VST2_CALL*)(audioMasterCallback);
     HMODULE module = nullptr;
@@ -182,6 +210,7 @@ protected:
         ASSERT_NE(editor, nullptr);
         pumpMessages();
         hostCalls.clear();
+        sizeRequests.clear();
     }
     void TearDown() override {
         plugin.dispatch(effEditClose);
@@ -594,6 +623,261 @@ TEST(EditorLifetime, UnloadAndLoadAgainOpensAFreshEditor) {
         }
         EXPECT_EQ(GetModuleHandleA(modulePath.c_str()), nullptr) << "the module is really unloaded";
     }
+}
+
+// The editor of a fresh instance, given `scale` by the host before it opens, painted with the
+// probes' knob values in a frame of the size effEditGetRect gave.
+std::unique_ptr<WindowPixels> editorPictureAt(float scale) {
+    LoadedPlugin plugin;
+    if (plugin.effect == nullptr) return nullptr;
+    if (scale != 1.0f && plugin.setScale(scale) != 1) return nullptr;
+    const auto [width, height] = plugin.editorRect();
+    HWND hostWindow = createHostWindow(width, height);
+    if (plugin.dispatch(effEditOpen, 0, 0, hostWindow) != 1) return nullptr;
+    for (int32_t k = 0; k < 8; ++k) plugin.set(k, editorprobes::kKnobValues[k]);
+    auto pixels = std::make_unique<WindowPixels>(findEditor(hostWindow));
+    plugin.dispatch(effEditClose);
+    DestroyWindow(hostWindow);
+    return pixels;
+}
+
+void expectProbes(const WindowPixels& pixels, const std::vector<editorprobes::Probe>& probes) {
+    for (const editorprobes::Probe& p : probes) {
+        EXPECT_TRUE(editorprobes::shows(pixels, p))
+            << p.what << " at " << p.x << ',' << p.y << ": " << pixels.at(p.x, p.y) << ", expected " << p.colour;
+    }
+}
+
+TEST(EditorScale, DrawsThePictureAtTheTargetSize) {
+    const std::unique_ptr<WindowPixels> unscaled = editorPictureAt(1.0f);
+    ASSERT_NE(unscaled, nullptr);
+    for (const float scale : {1.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        const std::unique_ptr<WindowPixels> pixels = editorPictureAt(scale);
+        ASSERT_NE(pixels, nullptr);
+        ASSERT_EQ(pixels->width, static_cast<int32_t>(std::lround(560 * scale)));
+        ASSERT_EQ(pixels->height, static_cast<int32_t>(std::lround(320 * scale)));
+        expectProbes(*pixels, editorprobes::scaledPictureProbes(scale));
+        // Text in a font of the target size, centred as before.
+        editorprobes::expectTextsScaled(*unscaled, *pixels, scale);
+        if (!outputDir.empty()) {
+            EXPECT_TRUE(pixels->savePng(outputDir + "\\editor-" + (scale == 2.0f ? "2x" : "1.5x") + ".png"));
+        }
+        if (scale != 2.0f) continue;
+
+        // At 2 the solid areas are the unscaled picture's, each pixel grown to 2 x 2.
+        for (const editorprobes::Probe& p : editorprobes::pictureProbes()) {
+            if (std::string(p.what) == "orb" || std::string(p.what).rfind("pointer", 0) == 0) continue;
+            for (int32_t dy = 0; dy < 2; ++dy) {
+                for (int32_t dx = 0; dx < 2; ++dx)
+                    EXPECT_EQ(pixels->at(2 * p.x + dx, 2 * p.y + dy), unscaled->at(p.x, p.y)) << p.what;
+            }
+        }
+        EXPECT_GT(editorprobes::orbBlocksWithSeveralColours(*pixels, scale), 0.25) << "shaded, not stretched";
+    }
+}
+
+TEST_F(EditorWindow, AScaleChangeWhileOpenResizesThroughTheHostAndRedraws) {
+    frameFollowingTheEditor = hostWindow;
+    for (int32_t k = 0; k < 8; ++k) plugin.set(k, editorprobes::kKnobValues[k]);
+    plugin.dispatch(effEditIdle);
+    UpdateWindow(editor);
+    const struct { float scale; int32_t width, height; } steps[] = {{2.0f, 1120, 640}, {1.5f, 840, 480}, {1.0f, 560, 320}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.scale);
+        sizeRequests.clear();
+        ASSERT_EQ(plugin.setScale(step.scale), 1);
+        EXPECT_EQ(sizeRequests, (std::vector<std::pair<int32_t, int32_t>>{{step.width, step.height}}));
+        RECT client{};
+        GetClientRect(editor, &client);
+        EXPECT_EQ(client.right, step.width);
+        EXPECT_EQ(client.bottom, step.height);
+        GetClientRect(hostWindow, &client);
+        EXPECT_EQ(client.right, step.width) << "the host followed";
+        EXPECT_EQ(plugin.editorRect(), std::make_pair(step.width, step.height));
+        // Invalidated: the next paint, whenever the host's loop gets to it, shows the new picture.
+        EXPECT_TRUE(GetUpdateRect(editor, nullptr, FALSE));
+        UpdateWindow(editor);
+        const WindowPixels pixels(editor, WindowPixels::asShown);
+        expectProbes(pixels, step.scale == 1.0f ? editorprobes::pictureProbes()
+                                                : editorprobes::scaledPictureProbes(step.scale));
+    }
+    sizeRequests.clear();
+    EXPECT_EQ(plugin.setScale(1.0f), 1);
+    EXPECT_TRUE(sizeRequests.empty()) << "the same scale again";
+    frameFollowingTheEditor = nullptr;
+}
+
+WPARAM wheelWParam(int32_t delta, WORD keys = 0) {
+    return MAKEWPARAM(keys, static_cast<WORD>(static_cast<int16_t>(delta)));
+}
+
+TEST_F(EditorWindow, WheelFineDragAndControlClickTellTheHostLikeADrag) {
+    // The wheel's position is on the screen: move the host's frame away from the origin.
+    SetWindowPos(hostWindow, nullptr, 100, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    auto wheel = [&](int32_t x, int32_t y, int32_t delta, WORD keys = 0) {
+        return SendMessageW(editor, WM_MOUSEWHEEL, wheelWParam(delta, keys), point(100 + x, 60 + y));
+    };
+    EXPECT_EQ(wheel(371, 242, WHEEL_DELTA), 0);
+    EXPECT_NEAR(plugin.get(5), 0.52f, 1e-6f);
+    wheel(371, 242, -WHEEL_DELTA, MK_SHIFT);
+    EXPECT_NEAR(plugin.get(5), 0.518f, 1e-6f);
+    wheel(371, 242, WHEEL_DELTA / 4);  // a quarter notch of a smooth wheel
+    EXPECT_NEAR(plugin.get(5), 0.523f, 1e-6f);
+    ASSERT_EQ(hostCalls.size(), 9u);
+    for (size_t gesture = 0; gesture < 3; ++gesture) {
+        EXPECT_EQ(hostCalls[3 * gesture], (HostCall{audioMasterBeginEdit, 5, 0.0f}));
+        EXPECT_EQ(hostCalls[3 * gesture + 1].opcode, audioMasterAutomate);
+        EXPECT_EQ(hostCalls[3 * gesture + 2], (HostCall{audioMasterEndEdit, 5, 0.0f}));
+    }
+    EXPECT_EQ(hostCalls[7].value, plugin.get(5));
+    hostCalls.clear();
+    wheel(280, 88, WHEEL_DELTA);  // the orb: passed on to the host's window
+    // Knob 0's place in the window, given as a screen position: off the knobs.
+    SendMessageW(editor, WM_MOUSEWHEEL, wheelWParam(WHEEL_DELTA), point(66, 242));
+    EXPECT_TRUE(hostCalls.empty());
+    SetWindowPos(hostWindow, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    // A drag on knob 2 with Shift pressed and released again on the way.
+    send(WM_LBUTTONDOWN, 188, 242);
+    SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, point(188, 232));             // +0.05
+    SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, point(188, 222));  // +0.005
+    SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, point(188, 202));  // +0.01
+    SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, point(188, 192));             // +0.05, from where it is
+    send(WM_LBUTTONUP, 188, 192);
+    ASSERT_EQ(hostCalls.size(), 6u);
+    EXPECT_EQ(hostCalls.front(), (HostCall{audioMasterBeginEdit, 2, 0.0f}));
+    const float values[] = {0.55f, 0.555f, 0.565f, 0.615f};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(hostCalls[1 + i].opcode, audioMasterAutomate);
+        EXPECT_NEAR(hostCalls[1 + i].value, values[i], 1e-6f) << "move " << i;
+    }
+    EXPECT_EQ(hostCalls.back(), (HostCall{audioMasterEndEdit, 2, 0.0f}));
+    EXPECT_EQ(plugin.get(2), hostCalls[4].value);
+
+    // Ctrl+click sends knob 3 home, as a double-click does, without taking the mouse.
+    plugin.set(3, 0.8f);
+    hostCalls.clear();
+    SendMessageW(editor, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, point(249, 242));
+    EXPECT_EQ(GetCapture(), nullptr);
+    SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, point(249, 200));
+    send(WM_LBUTTONUP, 249, 200);
+    EXPECT_EQ(hostCalls, (std::vector<HostCall>{{audioMasterBeginEdit, 3, 0.0f},
+                                                {audioMasterAutomate, 3, 0.5f},
+                                                {audioMasterEndEdit, 3, 0.0f}}));
+    EXPECT_EQ(plugin.get(3), 0.5f);
+}
+
+TEST_F(EditorWindow, AtScaleTwoTheKnobsAnswerWhereTheyAreDrawn) {
+    frameFollowingTheEditor = hostWindow;
+    ASSERT_EQ(plugin.setScale(2.0f), 1);
+    frameFollowingTheEditor = nullptr;
+    // Knob 2 is drawn around (376, 484); a drag of 40 pixels is 20 units.
+    send(WM_LBUTTONDOWN, 376 + 56, 484);
+    send(WM_MOUSEMOVE, 376 + 56, 444);
+    send(WM_LBUTTONUP, 376 + 56, 444);
+    EXPECT_NEAR(plugin.get(2), 0.6f, 1e-6f);
+    ASSERT_EQ(hostCalls.size(), 3u);
+    send(WM_LBUTTONDOWN, 188, 242);  // where knob 2 is at scale 1: the panel now
+    send(WM_LBUTTONUP, 188, 242);
+    EXPECT_EQ(hostCalls.size(), 3u);
+}
+
+TEST_F(EditorWindow, DpiMessagesRescaleUntilTheHostChoosesAScale) {
+    frameFollowingTheEditor = hostWindow;
+    RECT suggested{0, 0, 840, 480};
+    SendMessageW(editor, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(sizeRequests, (std::vector<std::pair<int32_t, int32_t>>{{840, 480}}));
+    EXPECT_EQ(plugin.editorRect(), std::make_pair(840, 480));
+    // The parent's DPI, which Windows reports for the window (96 in this test's prefix).
+    sizeRequests.clear();
+    SendMessageW(editor, WM_DPICHANGED_AFTERPARENT, 0, 0);
+    EXPECT_EQ(sizeRequests, (std::vector<std::pair<int32_t, int32_t>>{{560, 320}}));
+
+    ASSERT_EQ(plugin.setScale(1.25f), 1);
+    sizeRequests.clear();
+    SendMessageW(editor, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    SendMessageW(editor, WM_DPICHANGED_AFTERPARENT, 0, 0);
+    EXPECT_TRUE(sizeRequests.empty()) << "the host's scale wins";
+    EXPECT_EQ(plugin.editorRect(), std::make_pair(700, 400));
+    frameFollowingTheEditor = nullptr;
+}
+
+// Runs in a process of its own that the test below starts with the system DPI
+// at 144 (LogPixels), which Windows reads when a process starts.
+TEST(EditorScaleUnderLogPixels, DISABLED_TheEditorOpensAtTheSystemScale) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(dpi, 144) << "the LogPixels setting did not reach this process";
+
+    LoadedPlugin plugin;
+    ASSERT_NE(plugin.effect, nullptr);
+    EXPECT_EQ(plugin.editorRect(), std::make_pair(840, 480)) << "effEditGetRect before the editor opens";
+    HWND hostWindow = createHostWindow(840, 480);
+    sizeRequests.clear();
+    ASSERT_EQ(plugin.dispatch(effEditOpen, 0, 0, hostWindow), 1);
+    HWND editor = findEditor(hostWindow);
+    EXPECT_TRUE(sizeRequests.empty()) << "the size the host was told";
+    for (int32_t k = 0; k < 8; ++k) plugin.set(k, editorprobes::kKnobValues[k]);
+    const WindowPixels pixels(editor);
+    ASSERT_EQ(pixels.width, 840);
+    ASSERT_EQ(pixels.height, 480);
+    expectProbes(pixels, editorprobes::scaledPictureProbes(1.5));
+
+    frameFollowingTheEditor = hostWindow;
+    ASSERT_EQ(plugin.setScale(1.0f), 1);
+    EXPECT_EQ(sizeRequests, (std::vector<std::pair<int32_t, int32_t>>{{560, 320}})) << "the host's scale wins";
+    SendMessageW(editor, WM_DPICHANGED_AFTERPARENT, 0, 0);
+    EXPECT_EQ(plugin.editorRect(), std::make_pair(560, 320));
+    frameFollowingTheEditor = nullptr;
+    plugin.close();
+    DestroyWindow(hostWindow);
+}
+
+// Sets the user's DPI to 144 in the registry, as the display settings do, for the span of a scope.
+class SystemDpiSetting {
+public:
+    explicit SystemDpiSetting(DWORD dpi) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            key = nullptr;
+        if (key != nullptr)
+            RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    }
+    ~SystemDpiSetting() {
+        if (key == nullptr) return;
+        RegDeleteValueW(key, L"LogPixels");
+        RegCloseKey(key);
+    }
+    SystemDpiSetting(const SystemDpiSetting&) = delete;
+    SystemDpiSetting& operator=(const SystemDpiSetting&) = delete;
+    bool ok() const { return key != nullptr; }
+
+private:
+    HKEY key = nullptr;
+};
+
+TEST(EditorScale, FollowsTheSystemDpi) {
+    const SystemDpiSetting setting(144);
+    ASSERT_TRUE(setting.ok());
+    char self[MAX_PATH] = {};
+    ASSERT_NE(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+    std::string command = std::string("\"") + self +
+                          "\" --gtest_also_run_disabled_tests "
+                          "--gtest_filter=EditorScaleUnderLogPixels.DISABLED_TheEditorOpensAtTheSystemScale \"" +
+                          modulePath + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
+    const DWORD waited = WaitForSingleObject(process.hProcess, 120000);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the test process at 144 DPI did not finish";
+    EXPECT_EQ(exitCode, 0u) << "the test at 144 DPI failed (its output is above)";
 }
 
 }  // namespace

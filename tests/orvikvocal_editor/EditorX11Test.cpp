@@ -15,9 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "EditorProbes.h"
@@ -26,6 +29,7 @@
 #include "ExpectedPicture.h"
 #include "PngWriter.h"
 #include "RecordingCanvas.h"
+#include "orvikvocal/editor/EditorScale.h"
 #include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/engine/VocalEngine.h"
 #include "orvikvocal/vst2/Vst2Interface.h"
@@ -33,7 +37,9 @@
 
 // After GoogleTest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <cairo.h>
 #include <dlfcn.h>
@@ -68,11 +74,23 @@ bool hostHandlerInstalled() {
 std::vector<HostCall> hostCalls;
 // What the host does inside a gesture notification, if anything.
 std::function<void()> duringNotification;
+// The editor sizes the plug-in asked for (audioMasterSizeWindow), and the
+// host's frame that follows them, as a host's does.
+std::vector<std::pair<int32_t, int32_t>> sizeRequests;
+Window frameFollowingTheEditor = 0;
 
-intptr_t VST2_CALL hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float opt) {
+intptr_t VST2_CALL hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float opt) {
     if (opcode == audioMasterAutomate || opcode == audioMasterBeginEdit || opcode == audioMasterEndEdit) {
         hostCalls.push_back({opcode, index, opt});
         if (duringNotification) duringNotification();
+    }
+    if (opcode == audioMasterSizeWindow) {
+        sizeRequests.emplace_back(index, static_cast<int32_t>(value));
+        if (frameFollowingTheEditor != 0) {
+            XResizeWindow(host, frameFollowingTheEditor, static_cast<unsigned>(index), static_cast<unsigned>(value));
+            XSync(host, False);
+        }
+        return 1;
     }
     return opcode == audioMasterVersion ? 2400 : 0;
 }
@@ -105,6 +123,13 @@ public:
     }
     void set(int32_t index, float value) { effect->setParameter(effect, index, value); }
     float get(int32_t index) { return effect->getParameter(effect, index); }
+    // The vendor-specific call through which hosts hand over the display scale.
+    intptr_t setScale(float scale) { return dispatch(effVendorSpecific, 0x50726553, 0x41654373, nullptr, scale); }
+    std::pair<int32_t, int32_t> editorRect() {
+        ERect* rect = nullptr;
+        if (dispatch(effEditGetRect, 0, 0, &rect) != 1 || rect == nullptr) return {0, 0};
+        return {rect->right - rect->left, rect->bottom - rect->top};
+    }
 
     void* module = nullptr;
     AEffect* effect = nullptr;
@@ -134,8 +159,9 @@ void idleAWhile(LoadedPlugin& plugin) {
 // screen's corner (no window manager on Xvfb: it maps at once, undecorated).
 class HostFrame {
 public:
-    HostFrame() {
-        window = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, kWidth, kHeight, 0, 0, 0);
+    explicit HostFrame(int32_t width = kWidth, int32_t height = kHeight) {
+        window = XCreateSimpleWindow(host, DefaultRootWindow(host), 0, 0, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 0, 0, 0);
         XMapWindow(host, window);
         XSync(host, False);
     }
@@ -166,12 +192,17 @@ public:
     Window window = 0;
 };
 
-// The window's pixels as the server holds them.
+// The window's pixels as the server holds them, the whole window.
 class WindowPixels {
 public:
     explicit WindowPixels(Window window) {
         XSync(host, False);
-        image = XGetImage(host, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(host, window, &attributes) == 0) return;
+        width = attributes.width;
+        height = attributes.height;
+        image = XGetImage(host, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                          ZPixmap);
     }
     ~WindowPixels() {
         if (image != nullptr) XDestroyImage(image);
@@ -189,15 +220,18 @@ public:
     }
     bool savePng(const std::string& path) const {
         std::vector<uint8_t> rgb;
-        rgb.reserve(static_cast<size_t>(kWidth) * kHeight * 3);
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
+        rgb.reserve(static_cast<size_t>(width) * height * 3);
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
                 const Rgb c = at(x, y);
                 rgb.insert(rgb.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
             }
         }
-        return orvik::testing::writeRgbPng(path, kWidth, kHeight, rgb);
+        return orvik::testing::writeRgbPng(path, width, height, rgb);
     }
+
+    int32_t width = 0;
+    int32_t height = 0;
 
 private:
     XImage* image = nullptr;
@@ -869,6 +903,344 @@ TEST(X11EditorPicture, EqualsTheWindowsPictureWhereTheShapesAreSolid) {
     }
     EXPECT_EQ(mismatches, 0);
     cairo_surface_destroy(windows);
+}
+
+// The knob values of the probes, and the picture the painter's shapes decide
+// on their own at `scale`.
+void setProbeValues(LoadedPlugin& plugin) {
+    for (int32_t k = 0; k < 8; ++k) plugin.set(k, editorprobes::kKnobValues[k]);
+}
+
+orvik::ExpectedPicture expectedPictureAt(double scale, double margin) {
+    orvik::VocalEngine engine;
+    for (int32_t k = 0; k < 8; ++k) engine.setKnob(k, editorprobes::kKnobValues[k]);
+    orvik::EngineEditorHost editorHost(engine);
+    orvik::EditorState state;
+    state.host = &editorHost;
+    state.scale = scale;
+    orvik::layoutKnobs(state);
+    orvik::RecordingCanvas canvas;
+    orvik::paintEditor(state, canvas);
+    const orvik::PixelSize size = orvik::editorPixelSize(state);
+    return orvik::ExpectedPicture(canvas.shapes, size.width, size.height, margin);
+}
+
+// The editor of a fresh instance, given `scale` by the host before it opens, painted with the
+// probes' knob values in a frame of the size effEditGetRect gave.
+std::unique_ptr<WindowPixels> editorPictureAt(float scale) {
+    LoadedPlugin plugin;
+    if (plugin.effect == nullptr) return nullptr;
+    if (scale != 1.0f && plugin.setScale(scale) != 1) return nullptr;
+    const auto [width, height] = plugin.editorRect();
+    HostFrame frame(width, height);
+    if (plugin.openIn(frame.window) != 1) return nullptr;
+    setProbeValues(plugin);
+    plugin.idle();
+    auto pixels = std::make_unique<WindowPixels>(frame.editor());
+    plugin.dispatch(effEditClose);
+    return pixels;
+}
+
+// Counts, and reports the first few of, the pixels where `pixels` differs from `expected`.
+int expectPicture(const WindowPixels& pixels, const orvik::ExpectedPicture& expected, int32_t width,
+                  int32_t height) {
+    int mismatches = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if (!expected.decided(x, y)) continue;
+            const orvik::Rgb want = expected.at(x, y);
+            const Rgb wanted{want.r, want.g, want.b};
+            if (pixels.at(x, y) != wanted && ++mismatches <= 10)
+                ADD_FAILURE() << "at " << x << ',' << y << ": " << pixels.at(x, y) << ", expected " << wanted;
+        }
+    }
+    return mismatches;
+}
+
+TEST(X11EditorScale, DrawsThePictureAtTheTargetSize) {
+    const std::unique_ptr<WindowPixels> unscaled = editorPictureAt(1.0f);
+    ASSERT_TRUE(unscaled != nullptr && unscaled->valid());
+    for (const float scale : {1.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        const std::unique_ptr<WindowPixels> pixels = editorPictureAt(scale);
+        ASSERT_TRUE(pixels != nullptr && pixels->valid());
+        const int32_t width = static_cast<int32_t>(std::lround(560 * scale));
+        const int32_t height = static_cast<int32_t>(std::lround(320 * scale));
+        ASSERT_EQ(pixels->width, width);
+        ASSERT_EQ(pixels->height, height);
+
+        for (const editorprobes::Probe& p : editorprobes::scaledPictureProbes(scale)) {
+            EXPECT_TRUE(editorprobes::shows(*pixels, p))
+                << p.what << " at " << p.x << ',' << p.y << ": " << pixels->at(p.x, p.y) << ", expected " << p.colour;
+        }
+        const orvik::ExpectedPicture expected = expectedPictureAt(scale, 0.2);
+        EXPECT_GT(expected.decidedCount(), width * height / 2);
+        EXPECT_EQ(expectPicture(*pixels, expected, width, height), 0) << "where the painter's shapes decide";
+
+        // Text drawn in a font of the target size, centred as before.
+        editorprobes::expectTextsScaled(*unscaled, *pixels, scale);
+        if (!outputDir.empty()) {
+            EXPECT_TRUE(pixels->savePng(outputDir + "/editor-linux-" + (scale == 2.0f ? "2x" : "1.5x") + ".png"));
+        }
+        if (scale != 2.0f) continue;
+
+        // At 2 the solid areas are the unscaled picture's, each pixel grown to 2 x 2.
+        for (const editorprobes::Probe& p : editorprobes::pictureProbes()) {
+            if (std::string(p.what) == "orb" || std::string(p.what).rfind("pointer", 0) == 0) continue;
+            for (int32_t dy = 0; dy < 2; ++dy) {
+                for (int32_t dx = 0; dx < 2; ++dx)
+                    EXPECT_EQ(pixels->at(2 * p.x + dx, 2 * p.y + dy), unscaled->at(p.x, p.y)) << p.what;
+            }
+        }
+        EXPECT_GT(editorprobes::orbBlocksWithSeveralColours(*pixels, scale), 0.25) << "shaded, not stretched";
+    }
+}
+
+// The Windows editor at scale 2 (editor-2x.png beside the Windows picture) is the same
+// picture wherever the shapes are solid with a pixel to spare.
+TEST(X11EditorScale, EqualsTheWindowsPictureAtScaleTwo) {
+    std::string path = windowsPicturePath;
+    const size_t name = path.rfind("editor.png");
+    if (path.empty() || name == std::string::npos) GTEST_SKIP() << "no Windows picture given";
+    path.replace(name, std::string("editor.png").size(), "editor-2x.png");
+    cairo_surface_t* windows = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(windows) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(windows);
+        GTEST_SKIP() << "no Windows picture at " << path;
+    }
+    ASSERT_EQ(cairo_image_surface_get_width(windows), 1120);
+    ASSERT_EQ(cairo_image_surface_get_height(windows), 640);
+    const std::unique_ptr<WindowPixels> pixels = editorPictureAt(2.0f);
+    ASSERT_TRUE(pixels != nullptr && pixels->valid());
+    const orvik::ExpectedPicture solid = expectedPictureAt(2.0, 1.0);
+    int mismatches = 0;
+    for (int32_t y = 0; y < 640; ++y) {
+        for (int32_t x = 0; x < 1120; ++x) {
+            if (!solid.decided(x, y)) continue;
+            const unsigned char* row =
+                cairo_image_surface_get_data(windows) + static_cast<size_t>(y) * cairo_image_surface_get_stride(windows);
+            const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+            const Rgb windowsColour{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                                    static_cast<int>(p & 0xFF)};
+            if (pixels->at(x, y) != windowsColour && ++mismatches <= 10)
+                ADD_FAILURE() << "at " << x << ',' << y << ": X11 " << pixels->at(x, y) << ", Windows " << windowsColour;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    cairo_surface_destroy(windows);
+}
+
+TEST_F(X11Editor, AScaleChangeWhileOpenResizesThroughTheHostAndRedrawsAtOnce) {
+    frameFollowingTheEditor = frame.window;
+    sizeRequests.clear();
+    setProbeValues(plugin);
+    plugin.idle();
+    auto windowSize = [](Window window) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(host, window, &attributes);
+        return std::make_pair(attributes.width, attributes.height);
+    };
+    const std::pair<int32_t, int32_t> sizes[] = {{1120, 640}, {840, 480}, {560, 320}};
+    const float scales[] = {2.0f, 1.5f, 1.0f};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(scales[i]);
+        sizeRequests.clear();
+        paintMarker(editor);
+        ASSERT_EQ(plugin.setScale(scales[i]), 1);
+        EXPECT_EQ(sizeRequests, (std::vector<std::pair<int32_t, int32_t>>{sizes[i]})) << "audioMasterSizeWindow";
+        EXPECT_EQ(windowSize(editor), sizes[i]);
+        EXPECT_EQ(windowSize(frame.window), sizes[i]) << "the host followed";
+        EXPECT_EQ(plugin.editorRect(), sizes[i]);
+        // Redrawn before any idle call.
+        const WindowPixels pixels(editor);
+        const std::vector<editorprobes::Probe> probes =
+            scales[i] == 1.0f ? editorprobes::pictureProbes() : editorprobes::scaledPictureProbes(scales[i]);
+        for (const editorprobes::Probe& p : probes) {
+            EXPECT_TRUE(editorprobes::shows(pixels, p))
+                << p.what << " at " << p.x << ',' << p.y << ": " << pixels.at(p.x, p.y) << ", expected " << p.colour;
+        }
+    }
+    sizeRequests.clear();
+    EXPECT_EQ(plugin.setScale(1.0f), 1);
+    EXPECT_TRUE(sizeRequests.empty()) << "the same scale again";
+    frameFollowingTheEditor = 0;
+}
+
+// Real keys and buttons through XTest.
+void key(KeySym symbol, bool down) {
+    XTestFakeKeyEvent(host, XKeysymToKeycode(host, symbol), down ? True : False, CurrentTime);
+    XSync(host, False);
+}
+void wheelNotch(bool up) {
+    const unsigned int button = up ? 4 : 5;
+    XTestFakeButtonEvent(host, button, True, CurrentTime);
+    XTestFakeButtonEvent(host, button, False, CurrentTime);
+    XSync(host, False);
+}
+
+TEST_F(X11Editor, WheelFineDragAndControlClickTellTheHostLikeADrag) {
+    auto idleFor = [&](size_t calls) { return idleUntil(plugin, [calls] { return hostCalls.size() >= calls; }); };
+    const float notch = 0.02f, fineNotch = 0.002f;
+
+    // The wheel over knob 5, then with Shift held, down.
+    pointerTo(371, 242);
+    wheelNotch(true);
+    ASSERT_TRUE(idleFor(3));
+    key(XK_Shift_L, true);
+    wheelNotch(false);
+    key(XK_Shift_L, false);
+    ASSERT_TRUE(idleFor(6));
+    EXPECT_NEAR(plugin.get(5), 0.5f + notch - fineNotch, 1e-6f);
+    ASSERT_EQ(hostCalls.size(), 6u);
+    for (size_t gesture = 0; gesture < 2; ++gesture) {
+        EXPECT_EQ(hostCalls[3 * gesture], (HostCall{audioMasterBeginEdit, 5, 0.0f}));
+        EXPECT_EQ(hostCalls[3 * gesture + 1].opcode, audioMasterAutomate);
+        EXPECT_EQ(hostCalls[3 * gesture + 2], (HostCall{audioMasterEndEdit, 5, 0.0f}));
+    }
+    EXPECT_NEAR(hostCalls[1].value, 0.5f + notch, 1e-6f);
+    EXPECT_EQ(hostCalls[4].value, plugin.get(5));
+
+    // Off the knobs the wheel changes nothing.
+    hostCalls.clear();
+    pointerTo(280, 88);
+    wheelNotch(true);
+    idleAWhile(plugin);
+    EXPECT_TRUE(hostCalls.empty());
+
+    // A drag on knob 2, with Shift pressed and released again on the way.
+    pointerTo(188, 242);
+    leftButton(true);
+    ASSERT_TRUE(idleFor(1));
+    pointerTo(188, 232);  // +0.05
+    ASSERT_TRUE(idleFor(2));
+    key(XK_Shift_L, true);
+    pointerTo(188, 222);  // +0.005
+    ASSERT_TRUE(idleFor(3));
+    pointerTo(188, 202);  // +0.01
+    ASSERT_TRUE(idleFor(4));
+    key(XK_Shift_L, false);
+    pointerTo(188, 192);  // +0.05, from where the knob is
+    ASSERT_TRUE(idleFor(5));
+    leftButton(false);
+    ASSERT_TRUE(idleFor(6));
+    ASSERT_EQ(hostCalls.size(), 6u);
+    EXPECT_EQ(hostCalls.front(), (HostCall{audioMasterBeginEdit, 2, 0.0f}));
+    const float values[] = {0.55f, 0.555f, 0.565f, 0.615f};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(hostCalls[1 + i].opcode, audioMasterAutomate);
+        EXPECT_NEAR(hostCalls[1 + i].value, values[i], 1e-6f) << "move " << i;
+    }
+    EXPECT_EQ(hostCalls.back(), (HostCall{audioMasterEndEdit, 2, 0.0f}));
+    EXPECT_EQ(plugin.get(2), hostCalls[4].value);
+
+    // Ctrl+click sends knob 3 home, as a double-click does, without grabbing the pointer.
+    plugin.set(3, 0.8f);
+    hostCalls.clear();
+    pointerTo(249, 242);
+    key(XK_Control_L, true);
+    leftButton(true);
+    ASSERT_TRUE(idleFor(3));
+    leftButton(false);
+    key(XK_Control_L, false);
+    idleAWhile(plugin);
+    EXPECT_FALSE(pointerGrabbed()) << "a grab of the editor's would outlast the release";
+    EXPECT_EQ(hostCalls, (std::vector<HostCall>{{audioMasterBeginEdit, 3, 0.0f},
+                                                {audioMasterAutomate, 3, 0.5f},
+                                                {audioMasterEndEdit, 3, 0.0f}}));
+    EXPECT_EQ(plugin.get(3), 0.5f);
+}
+
+TEST_F(X11Editor, AtScaleTwoTheKnobsAnswerWhereTheyAreDrawn) {
+    frameFollowingTheEditor = frame.window;
+    ASSERT_EQ(plugin.setScale(2.0f), 1);
+    frameFollowingTheEditor = 0;
+    // Knob 2 is drawn around (376, 484); a drag of 40 pixels is 20 units.
+    pointerTo(376 + 56, 484);
+    leftButton(true);
+    ASSERT_TRUE(idleUntil(plugin, [] { return hostCalls.size() == 1; })) << "56 pixels off: the knob's reach";
+    pointerTo(376 + 56, 444);
+    ASSERT_TRUE(idleUntil(plugin, [] { return hostCalls.size() == 2; }));
+    leftButton(false);
+    ASSERT_TRUE(idleUntil(plugin, [] { return hostCalls.size() == 3; }));
+    EXPECT_NEAR(plugin.get(2), 0.6f, 1e-6f);
+    pointerTo(188, 242);  // where knob 2 is at scale 1: the panel now
+    wheelNotch(true);
+    idleAWhile(plugin);
+    EXPECT_EQ(hostCalls.size(), 3u);
+}
+
+// Sets the screen's resource string (what xrdb does) and GDK_SCALE for the span of a scope.
+class DisplaySettings {
+public:
+    DisplaySettings(const char* resources, const char* gdkScale) {
+        const Window root = DefaultRootWindow(host);
+        if (resources != nullptr) {
+            XChangeProperty(host, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(resources), static_cast<int>(std::strlen(resources)));
+        } else {
+            XDeleteProperty(host, root, XA_RESOURCE_MANAGER);
+        }
+        XSync(host, False);
+        if (gdkScale != nullptr)
+            setenv("GDK_SCALE", gdkScale, 1);
+        else
+            unsetenv("GDK_SCALE");
+    }
+    ~DisplaySettings() {
+        XDeleteProperty(host, DefaultRootWindow(host), XA_RESOURCE_MANAGER);
+        XSync(host, False);
+        unsetenv("GDK_SCALE");
+    }
+    DisplaySettings(const DisplaySettings&) = delete;
+    DisplaySettings& operator=(const DisplaySettings&) = delete;
+};
+
+TEST(X11EditorScale, ComesFromXftDpiElseGdkScaleUnlessTheHostChoseOne) {
+    struct Case { const char* what; const char* resources; const char* gdkScale; int32_t width, height; } const cases[] = {
+        {"Xft.dpi 192", "Xft.dpi:\t192\n", nullptr, 1120, 640},
+        {"Xft.dpi 144 among others", "Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", nullptr, 840, 480},
+        {"Xft.dpi before GDK_SCALE", "Xft.dpi:\t96\n", "2", 560, 320},
+        {"GDK_SCALE without Xft.dpi", "Xft.antialias:\t1\n", "2", 1120, 640},
+        {"GDK_SCALE alone", nullptr, "3", 1680, 960},
+        {"neither", nullptr, nullptr, 560, 320},
+        {"below 96: 1", "Xft.dpi:\t72\n", nullptr, 560, 320},
+        {"above 384: 4", "Xft.dpi:\t480\n", nullptr, 2240, 1280},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DisplaySettings settings(c.resources, c.gdkScale);
+        LoadedPlugin plugin;
+        ASSERT_NE(plugin.effect, nullptr);
+        sizeRequests.clear();
+        EXPECT_EQ(plugin.editorRect(), std::make_pair(c.width, c.height)) << "effEditGetRect before the editor opens";
+        HostFrame frame(c.width, c.height);
+        ASSERT_EQ(plugin.openIn(frame.window), 1);
+        const WindowPixels pixels(frame.editor());
+        EXPECT_EQ(std::make_pair(pixels.width, pixels.height), std::make_pair(c.width, c.height));
+        EXPECT_TRUE(sizeRequests.empty()) << "the size the host was told";
+        plugin.dispatch(effEditClose);
+    }
+
+    {
+        const DisplaySettings settings("Xft.dpi:\t192\n", "3");
+        LoadedPlugin plugin;
+        ASSERT_EQ(plugin.setScale(1.25f), 1);
+        EXPECT_EQ(plugin.editorRect(), std::make_pair(700, 400)) << "the host's scale wins";
+        HostFrame frame(700, 400);
+        ASSERT_EQ(plugin.openIn(frame.window), 1);
+        EXPECT_EQ(WindowPixels(frame.editor()).width, 700);
+    }
+    {
+        // The setting changes between effEditGetRect and effEditOpen: the host hears the new size.
+        LoadedPlugin plugin;
+        EXPECT_EQ(plugin.editorRect(), std::make_pair(560, 320));
+        const DisplaySettings changed("Xft.dpi:\t192\n", nullptr);
+        HostFrame frame;
+        sizeRequests.clear();
+        ASSERT_EQ(plugin.openIn(frame.window), 1);
+        EXPECT_EQ(sizeRequests, (std::vector<std::pair<int32_t, int32_t>>{{1120, 640}}));
+        EXPECT_EQ(WindowPixels(frame.editor()).width, 1120);
+    }
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // Linked against the host library directly, so that the notifiers are reached
 // without an editor window.
 
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "orvikvocal/editor/EditorWindow.h"
 #include "orvikvocal/vst2/HostNotifiers.h"
+#include "orvikvocal/vst2/PluginCallbacks.h"
 #include "orvikvocal/vst2/PluginInstance.h"
 
 // Lets a test make the next non-throwing allocation fail, as it would when memory runs out.
@@ -102,6 +105,8 @@ TEST(Notifiers, DoNothingWithoutHostCallbackOrInstance) {
     orphan.beginEdit(1);
     orphan.automate(1, 0.5f);
     orphan.endEdit(1);
+    EXPECT_FALSE(orphan.requestEditorSize(1120, 640));
+    EXPECT_FALSE(instance->editorHost.requestEditorSize(1120, 640));
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(orphan.knobValue(1), 0.5f);
 }
@@ -130,6 +135,58 @@ TEST(PluginInstance, AllocationFailureGivesNoInstance) {
     failNextNothrowAllocation = false;
     EXPECT_EQ(instance, nullptr);
     destroyPluginInstance(instance);  // null is accepted
+}
+
+TEST(Notifiers, ANewEditorSizeIsAudioMasterSizeWindowWithWidthAndHeight) {
+    InstancePtr instance(createPluginInstance(record));
+    ASSERT_NE(instance, nullptr);
+    calls.clear();
+    EXPECT_FALSE(instance->editorHost.requestEditorSize(1120, 640)) << "the host answered 0";
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].effect, &instance->effect);
+    EXPECT_EQ(calls[0].opcode, audioMasterSizeWindow);
+    EXPECT_EQ(calls[0].index, 1120);
+    EXPECT_EQ(calls[0].value, 640);
+    EXPECT_EQ(audioMasterSizeWindow, 15);
+}
+
+// The vendor-specific call through which hosts hand over the display scale, and the editor
+// size the host is told afterwards (the window itself is tested with the real editors).
+TEST(Dispatcher, TheVendorScaleCallSetsTheEditorSize) {
+    constexpr int32_t kPreS = 0x50726553;
+    constexpr intptr_t kAeCs = 0x41654373;
+    struct Case { const char* what; int32_t index; intptr_t value; float factor; intptr_t answer; int16_t width, height; }
+    const cases[] = {
+        {"2", kPreS, kAeCs, 2.0f, 1, 1120, 640},
+        {"1.5", kPreS, kAeCs, 1.5f, 1, 840, 480},
+        {"1.25", kPreS, kAeCs, 1.25f, 1, 700, 400},
+        {"4", kPreS, kAeCs, 4.0f, 1, 2240, 1280},
+        {"clamped to 4", kPreS, kAeCs, 8.0f, 1, 2240, 1280},
+        {"clamped to 1", kPreS, kAeCs, 0.5f, 1, 560, 320},
+        {"0: refused", kPreS, kAeCs, 0.0f, 0, 840, 480},
+        {"NaN: refused", kPreS, kAeCs, std::numeric_limits<float>::quiet_NaN(), 0, 840, 480},
+        {"another vendor call", kPreS + 1, kAeCs, 2.0f, 0, 840, 480},
+        {"another value", kPreS, kAeCs + 1, 2.0f, 0, 840, 480},
+    };
+    for (const Case& c : cases) {
+        InstancePtr instance(createPluginInstance(record));
+        ASSERT_NE(instance, nullptr);
+        AEffect* effect = &instance->effect;
+        ASSERT_EQ(dispatchEffect(effect, effVendorSpecific, kPreS, kAeCs, nullptr, 1.5f), 1);
+        calls.clear();
+        EXPECT_EQ(dispatchEffect(effect, effVendorSpecific, c.index, c.value, nullptr, c.factor), c.answer) << c.what;
+        EXPECT_EQ(instance->core.editorSize(), (PixelSize{c.width, c.height})) << c.what;
+        if (editorSupported()) {
+            ERect* rect = nullptr;
+            ASSERT_EQ(dispatchEffect(effect, effEditGetRect, 0, 0, &rect, 0.0f), 1) << c.what;
+            ASSERT_NE(rect, nullptr);
+            EXPECT_EQ(rect->top, 0);
+            EXPECT_EQ(rect->left, 0);
+            EXPECT_EQ(rect->right, c.width) << c.what;
+            EXPECT_EQ(rect->bottom, c.height) << c.what;
+        }
+        EXPECT_TRUE(calls.empty()) << c.what << ": no editor open, nothing to resize";
+    }
 }
 
 }  // namespace
