@@ -105,14 +105,18 @@ void CLAP_ABI destroy(const clap_plugin* plugin) {
     if (ClapInstance* instance = mainThreadInstance(plugin)) destroyGui(*instance);
 }
 
-// The editor scales with the platform's own settings only.
-bool CLAP_ABI setScale(const clap_plugin*, double) { return false; }
+// The host's display scale; without one the editor follows the platform's own setting.
+bool CLAP_ABI setScale(const clap_plugin* plugin, double scale) {
+    ClapInstance* instance = mainThreadInstance(plugin);
+    return instance != nullptr && instance->core.setEditorScale(scale);
+}
 
 bool CLAP_ABI getSize(const clap_plugin* plugin, uint32_t* width, uint32_t* height) {
     ClapInstance* instance = mainThreadInstance(plugin);
     if (instance == nullptr || width == nullptr || height == nullptr) return false;
-    *width = static_cast<uint32_t>(instance->core.editor.width);
-    *height = static_cast<uint32_t>(instance->core.editor.height);
+    const PixelSize size = instance->core.editorSize();
+    *width = static_cast<uint32_t>(size.width);
+    *height = static_cast<uint32_t>(size.height);
     return true;
 }
 
@@ -122,8 +126,9 @@ bool CLAP_ABI adjustSize(const clap_plugin*, uint32_t*, uint32_t*) { return fals
 
 bool CLAP_ABI setSize(const clap_plugin* plugin, uint32_t width, uint32_t height) {
     ClapInstance* instance = mainThreadInstance(plugin);
-    return instance != nullptr && width == static_cast<uint32_t>(instance->core.editor.width) &&
-           height == static_cast<uint32_t>(instance->core.editor.height);
+    if (instance == nullptr) return false;
+    const PixelSize size = instance->core.editorSize();
+    return width == static_cast<uint32_t>(size.width) && height == static_cast<uint32_t>(size.height);
 }
 
 bool CLAP_ABI setParent(const clap_plugin* plugin, const clap_window* window) {

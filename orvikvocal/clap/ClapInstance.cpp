@@ -31,6 +31,7 @@ bool CLAP_ABI init(const clap_plugin* plugin) {
         ext.threadCheck = hostExtension<clap_host_thread_check>(instance->host, CLAP_EXT_THREAD_CHECK);
         ext.posixFd = hostExtension<clap_host_posix_fd_support>(instance->host, CLAP_EXT_POSIX_FD_SUPPORT);
         ext.timer = hostExtension<clap_host_timer_support>(instance->host, CLAP_EXT_TIMER_SUPPORT);
+        ext.gui = hostExtension<clap_host_gui>(instance->host, CLAP_EXT_GUI);
         instance->tailFrames.store(tailLengthInFrames(instance->core.engine.sampleRate), std::memory_order_relaxed);
         return true;
     } catch (...) {

@@ -26,6 +26,7 @@ public:
     void beginEdit(int32_t index) noexcept override;
     void automate(int32_t index, float value) noexcept override;
     void endEdit(int32_t index) noexcept override;
+    bool requestEditorSize(int32_t width, int32_t height) noexcept override;
 
 private:
     bool send(EditorEventQueue::Kind kind, int32_t index, double value, uint32_t keepFree) noexcept;
@@ -41,6 +42,7 @@ struct ClapHostExtensions {
     const clap_host_thread_check* threadCheck = nullptr;
     const clap_host_posix_fd_support* posixFd = nullptr;
     const clap_host_timer_support* timer = nullptr;
+    const clap_host_gui* gui = nullptr;
 };
 
 // The editor's attachment to the host's event loop while the GUI exists.

@@ -377,6 +377,17 @@ struct clap_plugin_gui {
     bool(CLAP_ABI* hide)(const clap_plugin* plugin);
 };
 
+// The host's side of the GUI (also "clap.gui"). Main thread, except where a call says otherwise.
+struct clap_host_gui {
+    void(CLAP_ABI* resize_hints_changed)(const clap_host* host);
+    // The plug-in's editor wants a new size; true when the host will resize its window, after which
+    // it calls set_size.
+    bool(CLAP_ABI* request_resize)(const clap_host* host, uint32_t width, uint32_t height);
+    bool(CLAP_ABI* request_show)(const clap_host* host);
+    bool(CLAP_ABI* request_hide)(const clap_host* host);
+    void(CLAP_ABI* closed)(const clap_host* host, bool was_destroyed);
+};
+
 // --- Extensions: the host's event loop (file descriptors and timers) -------------------------------
 
 constexpr const char* CLAP_EXT_POSIX_FD_SUPPORT = "clap.posix-fd-support";

@@ -162,6 +162,16 @@ void ClapEditorHost::endEdit(int32_t index) noexcept {
     gestureOpen[index] = false;
 }
 
+bool ClapEditorHost::requestEditorSize(int32_t width, int32_t height) noexcept {
+    const clap_host_gui* gui = instance.hostExtensions.gui;
+    if (gui == nullptr || gui->request_resize == nullptr || width <= 0 || height <= 0) return false;
+    try {
+        return gui->request_resize(instance.host, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    } catch (...) {
+        return false;
+    }
+}
+
 bool ClapEditorHost::send(EditorEventQueue::Kind kind, int32_t index, double value, uint32_t keepFree) noexcept {
     const bool queued = instance.editorEvents.push({kind, static_cast<uint32_t>(index), value}, keepFree);
     // The host collects the events with its next process call, or a flush while it is not processing.

@@ -49,6 +49,10 @@ void Vst3EditorHost::endEdit(int32_t index) noexcept {
     }
 }
 
+bool Vst3EditorHost::requestEditorSize(int32_t width, int32_t height) noexcept {
+    return view != nullptr && view->resizeFrame(width, height);
+}
+
 // ---- life ----
 
 Component* Component::create() noexcept { return new (std::nothrow) Component(); }

@@ -15,7 +15,8 @@ class PlugView;
 // the host has set none). UI thread.
 class Vst3EditorHost final : public EditorHost {
 public:
-    explicit Vst3EditorHost(PluginCore& core) noexcept : core(core) {}
+    // `view`: the component's view that shows the editor, if any.
+    Vst3EditorHost(PluginCore& core, PlugView* const& view) noexcept : core(core), view(view) {}
 
     void setHandler(Vst::IComponentHandler* handler) noexcept;  // takes a reference; null drops it
     float knobValue(int32_t index) const noexcept override { return core.knob(index); }
@@ -23,9 +24,11 @@ public:
     void beginEdit(int32_t index) noexcept override;
     void automate(int32_t index, float value) noexcept override;
     void endEdit(int32_t index) noexcept override;
+    bool requestEditorSize(int32_t width, int32_t height) noexcept override;
 
 private:
     PluginCore& core;
+    PlugView* const& view;
     Vst::IComponentHandler* handler = nullptr;
 };
 
@@ -112,7 +115,7 @@ private:
 
     std::atomic<uint32> references{1};
     PluginCore core;
-    Vst3EditorHost editorNotifier{core};
+    Vst3EditorHost editorNotifier{core, editorOwner};
     bool initialized = false;
 };
 

@@ -50,6 +50,7 @@ tresult PLUGIN_API PlugView::queryInterface(const TUID iid, void** obj) {
     const OfferedInterface offers[] = {
         {&FUnknown_iid, static_cast<IPlugView*>(this)},
         {&IPlugView_iid, static_cast<IPlugView*>(this)},
+        {&IPlugViewContentScaleSupport_iid, static_cast<IPlugViewContentScaleSupport*>(this)},
 #if SMTG_OS_LINUX
         {&Linux::IEventHandler_iid, static_cast<Linux::IEventHandler*>(this)},
         {&Linux::ITimerHandler_iid, static_cast<Linux::ITimerHandler*>(this)},
@@ -106,12 +107,23 @@ tresult PLUGIN_API PlugView::removed() {
 
 tresult PLUGIN_API PlugView::getSize(ViewRect* size) {
     if (size == nullptr) return kInvalidArgument;
-    const EditorState& editor = component.pluginCore().editor;
-    *size = ViewRect(0, 0, editor.width, editor.height);
+    const PixelSize pixels = component.pluginCore().editorSize();
+    *size = ViewRect(0, 0, pixels.width, pixels.height);
     return kResultOk;
 }
 
-// The editor has one size; a host that resizes its frame still gets it.
+tresult PLUGIN_API PlugView::setContentScaleFactor(IPlugViewContentScaleSupport::ScaleFactor factor) {
+    return component.pluginCore().setEditorScale(static_cast<double>(factor)) ? kResultOk : kInvalidArgument;
+}
+
+bool PlugView::resizeFrame(int32 width, int32 height) noexcept {
+    if (frame == nullptr) return false;
+    ViewRect rect(0, 0, width, height);
+    KeepAlive alive(*this);
+    return frame->resizeView(this, &rect) == kResultOk;
+}
+
+// The editor has one size at each scale; a host that resizes its frame otherwise still gets it.
 tresult PLUGIN_API PlugView::onSize(ViewRect* newSize) { return newSize != nullptr ? kResultOk : kInvalidArgument; }
 
 tresult PLUGIN_API PlugView::checkSizeConstraint(ViewRect* rect) { return getSize(rect); }

@@ -16,7 +16,8 @@ class Component;
 // runs a timer that brings in knob changes made elsewhere (automation, a restored state). A host
 // without a run loop gets no editor. On Windows the host's message loop drives the window, and a
 // window timer does the timer's job.
-class PlugView final : public IPlugView
+class PlugView final : public IPlugView,
+                       public IPlugViewContentScaleSupport
 #if SMTG_OS_LINUX
     ,
                        public Linux::IEventHandler,
@@ -47,6 +48,9 @@ public:
     tresult PLUGIN_API canResize() override { return kResultFalse; }
     tresult PLUGIN_API checkSizeConstraint(ViewRect* rect) override;
 
+    // The host's display scale for the editor, before or after it is attached.
+    tresult PLUGIN_API setContentScaleFactor(IPlugViewContentScaleSupport::ScaleFactor factor) override;
+
 #if SMTG_OS_LINUX
     void PLUGIN_API onFDIsSet(Linux::FileDescriptor fd) override;
     void PLUGIN_API onTimer() override;
@@ -56,6 +60,8 @@ public:
     void editorTakenOver() noexcept;
     // Brings the window up to date with the knob values (and, on X11, handles its events).
     void idle() noexcept;
+    // The editor took a new size (a new scale): asks the host's frame to follow.
+    bool resizeFrame(int32 width, int32 height) noexcept;
 
 private:
     explicit PlugView(Component& component) noexcept;

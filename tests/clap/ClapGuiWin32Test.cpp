@@ -86,8 +86,12 @@ protected:
         const clap_plugin* p = plugin.plugin();
         ASSERT_TRUE(gui->is_api_supported(p, CLAP_WINDOW_API_WIN32, false));
         ASSERT_TRUE(gui->create(p, CLAP_WINDOW_API_WIN32, false));
-        EXPECT_FALSE(gui->set_scale(p, 1.5));
         uint32_t width = 0, height = 0;
+        ASSERT_TRUE(gui->set_scale(p, 1.5));
+        ASSERT_TRUE(gui->get_size(p, &width, &height));
+        EXPECT_EQ(width, 840u);
+        EXPECT_EQ(height, 480u);
+        ASSERT_TRUE(gui->set_scale(p, 1.0)) << "the picture checks below are at 100 %";
         ASSERT_TRUE(gui->get_size(p, &width, &height));
         EXPECT_EQ(width, static_cast<uint32_t>(kWidth));
         EXPECT_EQ(height, static_cast<uint32_t>(kHeight));

@@ -109,9 +109,14 @@ protected:
         const clap_plugin* p = plugin.plugin();
         ASSERT_TRUE(gui->is_api_supported(p, CLAP_WINDOW_API_X11, false));
         ASSERT_TRUE(gui->create(p, CLAP_WINDOW_API_X11, false));
-        EXPECT_FALSE(gui->set_scale(p, 2.0)) << "the editor does not scale yet";
-        EXPECT_FALSE(gui->can_resize(p));
+        EXPECT_FALSE(gui->set_scale(p, 0.0)) << "not a display scale";
         uint32_t width = 0, height = 0;
+        ASSERT_TRUE(gui->set_scale(p, 2.0));
+        ASSERT_TRUE(gui->get_size(p, &width, &height));
+        EXPECT_EQ(width, static_cast<uint32_t>(2 * kWidth));
+        EXPECT_EQ(height, static_cast<uint32_t>(2 * kHeight));
+        ASSERT_TRUE(gui->set_scale(p, 1.0)) << "the picture checks below are at 100 %";
+        EXPECT_FALSE(gui->can_resize(p));
         ASSERT_TRUE(gui->get_size(p, &width, &height));
         EXPECT_EQ(width, static_cast<uint32_t>(kWidth));
         EXPECT_EQ(height, static_cast<uint32_t>(kHeight));
