@@ -94,6 +94,6 @@ const LV2_Descriptor descriptor{
 
 }  // namespace orvik::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
     return index == 0 ? &orvik::lv2::descriptor : nullptr;
 }

@@ -113,6 +113,6 @@ const LV2UI_Descriptor descriptor{ORVIK_LV2_URI "#ui", instantiate, cleanup, por
 
 }  // namespace orvik::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
     return index == 0 ? &orvik::lv2::descriptor : nullptr;
 }
