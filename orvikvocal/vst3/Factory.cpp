@@ -1,5 +1,7 @@
 #include "orvikvocal/vst3/Factory.h"
 
+#include <type_traits>
+
 #include "VocalStripsIdentity.h"
 #include "orvikvocal/plugin/PluginIdentity.h"
 #include "orvikvocal/vst3/ClassId.h"
@@ -13,6 +15,22 @@ namespace {
 // What a host lists the effect as.
 constexpr char kSubCategories[] = "Fx";
 constexpr char kVersion[] = VOCAL_STRIPS_VERSION;
+
+// The one class, in any of the three class records (their texts are char8 or char16 alike).
+template <typename ClassInfo>
+void describeClass(ClassInfo& info) noexcept {
+    std::memcpy(info.cid, kProcessorClassId, sizeof(TUID));
+    info.cardinality = PClassInfo::kManyInstances;
+    copyText(info.category, kVstAudioEffectClass);
+    copyText(info.name, kEffectName);
+    if constexpr (!std::is_same_v<ClassInfo, PClassInfo>) {
+        info.classFlags = 0;
+        copyText(info.subCategories, kSubCategories);
+        copyText(info.vendor, kVendorString);
+        copyText(info.version, kVersion);
+        copyText(info.sdkVersion, kVstVersionString);
+    }
+}
 
 class Factory final : public IPluginFactory3 {
 public:
@@ -41,38 +59,19 @@ public:
 
     tresult PLUGIN_API getClassInfo(int32 index, PClassInfo* info) override {
         if (index != 0 || info == nullptr) return kInvalidArgument;
-        std::memcpy(info->cid, kProcessorClassId, sizeof(TUID));
-        info->cardinality = PClassInfo::kManyInstances;
-        copyText(info->category, kVstAudioEffectClass);
-        copyText(info->name, kEffectName);
+        describeClass(*info);
         return kResultOk;
     }
 
     tresult PLUGIN_API getClassInfo2(int32 index, PClassInfo2* info) override {
         if (index != 0 || info == nullptr) return kInvalidArgument;
-        std::memcpy(info->cid, kProcessorClassId, sizeof(TUID));
-        info->cardinality = PClassInfo::kManyInstances;
-        copyText(info->category, kVstAudioEffectClass);
-        copyText(info->name, kEffectName);
-        info->classFlags = 0;
-        copyText(info->subCategories, kSubCategories);
-        copyText(info->vendor, kVendorString);
-        copyText(info->version, kVersion);
-        copyText(info->sdkVersion, kVstVersionString);
+        describeClass(*info);
         return kResultOk;
     }
 
     tresult PLUGIN_API getClassInfoUnicode(int32 index, PClassInfoW* info) override {
         if (index != 0 || info == nullptr) return kInvalidArgument;
-        std::memcpy(info->cid, kProcessorClassId, sizeof(TUID));
-        info->cardinality = PClassInfo::kManyInstances;
-        copyText(info->category, kVstAudioEffectClass);
-        copyText(info->name, kEffectName);
-        info->classFlags = 0;
-        copyText(info->subCategories, kSubCategories);
-        copyText(info->vendor, kVendorString);
-        copyText(info->version, kVersion);
-        copyText(info->sdkVersion, kVstVersionString);
+        describeClass(*info);
         return kResultOk;
     }
 

@@ -25,42 +25,48 @@ void putTag(Bytes& bytes, const char* tag) {
 
 constexpr uint32_t kOurId = ('O' << 24) | ('k' << 16) | ('i' << 8) | 'C';
 
-// A VST 2 program record (.fxp) holding an opaque chunk.
-Bytes programRecord(const Bytes& chunk, uint32_t fxId = kOurId, const char* fxMagic = "FPCh") {
+// A VST 2 preset file record: 'CcnK', the size of what follows, then the body.
+Bytes record(const Bytes& body) {
+    Bytes bytes;
+    putTag(bytes, "CcnK");
+    putBigEndian(bytes, static_cast<uint32_t>(body.size()));
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+// The record's body up to the effect's version.
+Bytes recordHead(const char* fxMagic, uint32_t formatVersion, uint32_t fxId) {
     Bytes body;
     putTag(body, fxMagic);
-    putBigEndian(body, 1);     // format version
+    putBigEndian(body, formatVersion);
     putBigEndian(body, fxId);
     putBigEndian(body, 1000);  // the effect's version
-    putBigEndian(body, 8);     // parameters
-    const char name[28] = "GOLD";
-    for (const char c : name) body.push_back(static_cast<unsigned char>(c));
+    return body;
+}
+
+void putChunk(Bytes& body, const Bytes& chunk) {
     putBigEndian(body, static_cast<uint32_t>(chunk.size()));
     body.insert(body.end(), chunk.begin(), chunk.end());
-    Bytes record;
-    putTag(record, "CcnK");
-    putBigEndian(record, static_cast<uint32_t>(body.size()));
-    record.insert(record.end(), body.begin(), body.end());
-    return record;
+}
+
+// A VST 2 program record (.fxp) holding an opaque chunk.
+Bytes programRecord(const Bytes& chunk, uint32_t fxId = kOurId, const char* fxMagic = "FPCh") {
+    Bytes body = recordHead(fxMagic, 1, fxId);
+    putBigEndian(body, 8);  // parameters
+    const char name[28] = "GOLD";
+    for (const char c : name) body.push_back(static_cast<unsigned char>(c));
+    putChunk(body, chunk);
+    return record(body);
 }
 
 // A VST 2 bank record (.fxb) holding an opaque chunk.
 Bytes bankRecord(const Bytes& chunk, uint32_t fxId = kOurId, const char* fxMagic = "FBCh") {
-    Bytes body;
-    putTag(body, fxMagic);
-    putBigEndian(body, 2);     // format version
-    putBigEndian(body, fxId);
-    putBigEndian(body, 1000);  // the effect's version
-    putBigEndian(body, 1);     // programs
-    putBigEndian(body, 0);     // current program
+    Bytes body = recordHead(fxMagic, 2, fxId);
+    putBigEndian(body, 1);  // programs
+    putBigEndian(body, 0);  // current program
     body.insert(body.end(), 124, 0);
-    putBigEndian(body, static_cast<uint32_t>(chunk.size()));
-    body.insert(body.end(), chunk.begin(), chunk.end());
-    Bytes record;
-    putTag(record, "CcnK");
-    putBigEndian(record, static_cast<uint32_t>(body.size()));
-    record.insert(record.end(), body.begin(), body.end());
-    return record;
+    putChunk(body, chunk);
+    return record(body);
 }
 
 Bytes withSize(Bytes bytes, size_t size, unsigned char fill = 0xEE) {
