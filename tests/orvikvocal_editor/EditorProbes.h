@@ -143,7 +143,8 @@ inline std::vector<Probe> scaledPictureProbes(double scale) {
         const double x = (p.x + 7.5 * std::sin(radians)) * scale;
         const double y = (242 - 7.5 * std::cos(radians)) * scale;
         const int32_t slack = scale == std::floor(scale) ? 0 : 1;
-        probes.push_back({p.what, static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)), pointer, slack});
+        probes.push_back(
+            {p.what, static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)), pointer, slack});
     }
     return probes;
 }
@@ -159,7 +160,8 @@ Box inkBox(const Pixels& pixels, Box region, IsInk isInk) {
     for (int32_t y = region.top; y < region.bottom; ++y) {
         for (int32_t x = region.left; x < region.right; ++x) {
             if (!isInk(pixels.at(x, y))) continue;
-            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
         }
     }
     return box;
@@ -205,8 +207,10 @@ void expectTextsScaled(const Pixels& unscaled, const Pixels& scaled, double scal
 template <typename Pixels>
 double orbBlocksWithSeveralColours(const Pixels& pixels, double scale) {
     int blocks = 0, several = 0;
-    const int32_t left = static_cast<int32_t>((280.5 - 30) * scale) & ~1, right = static_cast<int32_t>((280.5 + 30) * scale);
-    const int32_t top = static_cast<int32_t>((88.5 - 30) * scale) & ~1, bottom = static_cast<int32_t>((88.5 + 30) * scale);
+    const int32_t left = static_cast<int32_t>((280.5 - 30) * scale) & ~1;
+    const int32_t right = static_cast<int32_t>((280.5 + 30) * scale);
+    const int32_t top = static_cast<int32_t>((88.5 - 30) * scale) & ~1;
+    const int32_t bottom = static_cast<int32_t>((88.5 + 30) * scale);
     for (int32_t y = top; y + 1 < bottom; y += 2) {
         for (int32_t x = left; x + 1 < right; x += 2) {
             ++blocks;

@@ -594,7 +594,8 @@ TEST_F(EditorWindow, AScaleChangeWhileOpenResizesThroughTheHostAndRedraws) {
     for (int32_t k = 0; k < 8; ++k) plugin.set(k, editorprobes::kKnobValues[k]);
     plugin.dispatch(effEditIdle);
     UpdateWindow(editor);
-    const struct { float scale; int32_t width, height; } steps[] = {{2.0f, 1120, 640}, {1.5f, 840, 480}, {1.0f, 560, 320}};
+    const struct { float scale; int32_t width, height; } steps[] = {
+        {2.0f, 1120, 640}, {1.5f, 840, 480}, {1.0f, 560, 320}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.scale);
         sizeRequests.clear();
@@ -782,7 +783,8 @@ TEST(EditorScale, FollowsTheSystemDpi) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
+    ASSERT_TRUE(
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
     const DWORD waited = WaitForSingleObject(process.hProcess, 120000);
     DWORD exitCode = 1;
     GetExitCodeProcess(process.hProcess, &exitCode);

@@ -990,7 +990,8 @@ public:
         const Window root = DefaultRootWindow(host);
         if (resources != nullptr) {
             XChangeProperty(host, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(resources), static_cast<int>(std::strlen(resources)));
+                            reinterpret_cast<const unsigned char*>(resources),
+                            static_cast<int>(std::strlen(resources)));
         } else {
             XDeleteProperty(host, root, XA_RESOURCE_MANAGER);
         }
@@ -1010,7 +1011,8 @@ public:
 };
 
 TEST(X11EditorScale, ComesFromXftDpiElseGdkScaleUnlessTheHostChoseOne) {
-    struct Case { const char* what; const char* resources; const char* gdkScale; int32_t width, height; } const cases[] = {
+    struct Case { const char* what; const char* resources; const char* gdkScale; int32_t width, height; };
+    const Case cases[] = {
         {"Xft.dpi 192", "Xft.dpi:\t192\n", nullptr, 1120, 640},
         {"Xft.dpi 144 among others", "Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", nullptr, 840, 480},
         {"Xft.dpi before GDK_SCALE", "Xft.dpi:\t96\n", "2", 560, 320},
