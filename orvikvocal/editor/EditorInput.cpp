@@ -54,17 +54,15 @@ void editorMouseDown(EditorState& state, EditorWindowActions& window, MousePoint
     if (state.host == nullptr) return;
     const int32_t index = knobAt(state, point.x, point.y);
     if (index < 0) return;
+    // A press without the previous release (lost message) closes the old gesture first.
+    if (state.dragging) {
+        endDrag(state);
+        if (modifiers.control) window.releaseMouse();  // no new drag takes the capture over
+    }
     if (modifiers.control) {
-        // A press without the previous release (lost message) closes the old gesture first.
-        if (state.dragging) {
-            endDrag(state);
-            window.releaseMouse();
-        }
         setKnobInOneGesture(state, window, index, kKnobHome);
         return;
     }
-    // A press without the previous release (lost message) closes the old gesture first.
-    if (state.dragging) endDrag(state);
     state.dragging = true;
     state.dragIndex = index;
     state.lastMouseY = point.y;

@@ -58,8 +58,8 @@ protected:
     }
     void TearDown() override { recording = nullptr; }
 
-    void down(int32_t x, int32_t y, MouseModifiers modifiers = {}) { editorMouseDown(state, window, {x, y}, modifiers); }
-    void move(int32_t x, int32_t y, MouseModifiers modifiers = {}) { editorMouseMove(state, window, {x, y}, modifiers); }
+    void down(int32_t x, int32_t y, MouseModifiers keys = {}) { editorMouseDown(state, window, {x, y}, keys); }
+    void move(int32_t x, int32_t y, MouseModifiers keys = {}) { editorMouseMove(state, window, {x, y}, keys); }
     bool wheel(int32_t x, int32_t y, double notches, MouseModifiers modifiers = {}) {
         return editorWheel(state, window, {x, y}, notches, modifiers);
     }
@@ -313,7 +313,8 @@ TEST_F(EditorInput, ShiftMakesADragTenTimesFinerAndTogglingItMidDragDoesNotJump)
 }
 
 TEST_F(EditorInput, WheelTurnsTheKnobUnderThePointerInOneGesturePerNotch) {
-    struct Case { const char* what; float start; double notches; MouseModifiers modifiers; float value; } const cases[] = {
+    struct Case { const char* what; float start; double notches; MouseModifiers modifiers; float value; };
+    const Case cases[] = {
         {"one notch up", 0.5f, 1.0, {}, 0.52f},
         {"one notch down", 0.5f, -1.0, {}, 0.48f},
         {"three notches at once", 0.5f, 3.0, {}, 0.56f},

@@ -3,8 +3,11 @@
 // What the editor's picture shows at chosen pixels, the same on every platform:
 // where the picture is made of filled shapes and single pixels, away from edges
 // whose anti-aliasing or rasterisation is the renderer's choice. Text is drawn
-// with substitute fonts and is not probed. Independent of the plug-in's code:
-// the colours and places are worked out from the picture's description.
+// with substitute fonts: only where its ink lies is checked. Independent of the
+// plug-in's code: the colours and places are worked out from the picture's
+// description.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +117,25 @@ inline std::vector<Probe> pictureProbes() {
     return probes;
 }
 
+// The probes of solid areas: all but the orb's shading and the thin pointers.
+inline bool probesSolidArea(const Probe& p) {
+    const std::string what = p.what;
+    return what != "orb" && what.rfind("pointer", 0) != 0;
+}
+
+// A picture at scale 2 shows each solid area of the unscaled one with every
+// pixel grown to 2 x 2. Fails the calling test otherwise.
+template <typename Pixels>
+void expectSolidAreasGrownTwice(const Pixels& unscaled, const Pixels& doubled) {
+    for (const Probe& p : pictureProbes()) {
+        if (!probesSolidArea(p)) continue;
+        for (int32_t dy = 0; dy < 2; ++dy) {
+            for (int32_t dx = 0; dx < 2; ++dx)
+                EXPECT_EQ(doubled.at(2 * p.x + dx, 2 * p.y + dy), unscaled.at(p.x, p.y)) << p.what;
+        }
+    }
+}
+
 // At another scale the window is the unscaled picture grown by that factor. A
 // pixel of the unscaled picture lands where the middle of it does when scaled.
 inline int32_t scaledPixel(int32_t at, double scale) { return static_cast<int32_t>(std::floor((at + 0.5) * scale)); }
@@ -124,11 +146,8 @@ inline int32_t scaledPixel(int32_t at, double scale) { return static_cast<int32_
 // knob's centre, 15 units long; within a pixel where the scale is not whole).
 inline std::vector<Probe> scaledPictureProbes(double scale) {
     std::vector<Probe> probes;
-    for (const Probe& p : pictureProbes()) {
-        const std::string what = p.what;
-        if (what.rfind("pointer", 0) == 0 || what == "orb") continue;
-        probes.push_back({p.what, scaledPixel(p.x, scale), scaledPixel(p.y, scale), p.colour});
-    }
+    for (const Probe& p : pictureProbes())
+        if (probesSolidArea(p)) probes.push_back({p.what, scaledPixel(p.x, scale), scaledPixel(p.y, scale), p.colour});
     const int32_t orbOffsets[][2] = {{0, 0}, {0, -46}, {-46, 0}, {0, 46}, {46, 0}, {30, 30}, {-30, -30}, {20, -10}};
     for (const auto& offset : orbOffsets) {
         const int32_t x = static_cast<int32_t>(std::floor((280.5 + offset[0]) * scale));
@@ -143,7 +162,8 @@ inline std::vector<Probe> scaledPictureProbes(double scale) {
         const double x = (p.x + 7.5 * std::sin(radians)) * scale;
         const double y = (242 - 7.5 * std::cos(radians)) * scale;
         const int32_t slack = scale == std::floor(scale) ? 0 : 1;
-        probes.push_back({p.what, static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)), pointer, slack});
+        probes.push_back(
+            {p.what, static_cast<int32_t>(std::floor(x)), static_cast<int32_t>(std::floor(y)), pointer, slack});
     }
     return probes;
 }
@@ -159,7 +179,8 @@ Box inkBox(const Pixels& pixels, Box region, IsInk isInk) {
     for (int32_t y = region.top; y < region.bottom; ++y) {
         for (int32_t x = region.left; x < region.right; ++x) {
             if (!isInk(pixels.at(x, y))) continue;
-            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
         }
     }
     return box;
@@ -205,8 +226,10 @@ void expectTextsScaled(const Pixels& unscaled, const Pixels& scaled, double scal
 template <typename Pixels>
 double orbBlocksWithSeveralColours(const Pixels& pixels, double scale) {
     int blocks = 0, several = 0;
-    const int32_t left = static_cast<int32_t>((280.5 - 30) * scale) & ~1, right = static_cast<int32_t>((280.5 + 30) * scale);
-    const int32_t top = static_cast<int32_t>((88.5 - 30) * scale) & ~1, bottom = static_cast<int32_t>((88.5 + 30) * scale);
+    const int32_t left = static_cast<int32_t>((280.5 - 30) * scale) & ~1;
+    const int32_t right = static_cast<int32_t>((280.5 + 30) * scale);
+    const int32_t top = static_cast<int32_t>((88.5 - 30) * scale) & ~1;
+    const int32_t bottom = static_cast<int32_t>((88.5 + 30) * scale);
     for (int32_t y = top; y + 1 < bottom; y += 2) {
         for (int32_t x = left; x + 1 < right; x += 2) {
             ++blocks;

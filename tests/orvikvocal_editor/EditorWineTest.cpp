@@ -665,14 +665,7 @@ TEST(EditorScale, DrawsThePictureAtTheTargetSize) {
         }
         if (scale != 2.0f) continue;
 
-        // At 2 the solid areas are the unscaled picture's, each pixel grown to 2 x 2.
-        for (const editorprobes::Probe& p : editorprobes::pictureProbes()) {
-            if (std::string(p.what) == "orb" || std::string(p.what).rfind("pointer", 0) == 0) continue;
-            for (int32_t dy = 0; dy < 2; ++dy) {
-                for (int32_t dx = 0; dx < 2; ++dx)
-                    EXPECT_EQ(pixels->at(2 * p.x + dx, 2 * p.y + dy), unscaled->at(p.x, p.y)) << p.what;
-            }
-        }
+        editorprobes::expectSolidAreasGrownTwice(*unscaled, *pixels);
         EXPECT_GT(editorprobes::orbBlocksWithSeveralColours(*pixels, scale), 0.25) << "shaded, not stretched";
     }
 }
@@ -682,7 +675,8 @@ TEST_F(EditorWindow, AScaleChangeWhileOpenResizesThroughTheHostAndRedraws) {
     for (int32_t k = 0; k < 8; ++k) plugin.set(k, editorprobes::kKnobValues[k]);
     plugin.dispatch(effEditIdle);
     UpdateWindow(editor);
-    const struct { float scale; int32_t width, height; } steps[] = {{2.0f, 1120, 640}, {1.5f, 840, 480}, {1.0f, 560, 320}};
+    const struct { float scale; int32_t width, height; } steps[] = {
+        {2.0f, 1120, 640}, {1.5f, 840, 480}, {1.0f, 560, 320}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.scale);
         sizeRequests.clear();
@@ -745,14 +739,7 @@ TEST_F(EditorWindow, WheelFineDragAndControlClickTellTheHostLikeADrag) {
     SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, point(188, 202));  // +0.01
     SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON, point(188, 192));             // +0.05, from where it is
     send(WM_LBUTTONUP, 188, 192);
-    ASSERT_EQ(hostCalls.size(), 6u);
-    EXPECT_EQ(hostCalls.front(), (HostCall{audioMasterBeginEdit, 2, 0.0f}));
-    const float values[] = {0.55f, 0.555f, 0.565f, 0.615f};
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(hostCalls[1 + i].opcode, audioMasterAutomate);
-        EXPECT_NEAR(hostCalls[1 + i].value, values[i], 1e-6f) << "move " << i;
-    }
-    EXPECT_EQ(hostCalls.back(), (HostCall{audioMasterEndEdit, 2, 0.0f}));
+    expectShiftToggledDrag(hostCalls);
     EXPECT_EQ(plugin.get(2), hostCalls[4].value);
 
     // Ctrl+click sends knob 3 home, as a double-click does, without taking the mouse.
@@ -870,7 +857,8 @@ TEST(EditorScale, FollowsTheSystemDpi) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
+    ASSERT_TRUE(
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process));
     const DWORD waited = WaitForSingleObject(process.hProcess, 120000);
     DWORD exitCode = 1;
     GetExitCodeProcess(process.hProcess, &exitCode);

@@ -984,14 +984,7 @@ TEST(X11EditorScale, DrawsThePictureAtTheTargetSize) {
         }
         if (scale != 2.0f) continue;
 
-        // At 2 the solid areas are the unscaled picture's, each pixel grown to 2 x 2.
-        for (const editorprobes::Probe& p : editorprobes::pictureProbes()) {
-            if (std::string(p.what) == "orb" || std::string(p.what).rfind("pointer", 0) == 0) continue;
-            for (int32_t dy = 0; dy < 2; ++dy) {
-                for (int32_t dx = 0; dx < 2; ++dx)
-                    EXPECT_EQ(pixels->at(2 * p.x + dx, 2 * p.y + dy), unscaled->at(p.x, p.y)) << p.what;
-            }
-        }
+        editorprobes::expectSolidAreasGrownTwice(*unscaled, *pixels);
         EXPECT_GT(editorprobes::orbBlocksWithSeveralColours(*pixels, scale), 0.25) << "shaded, not stretched";
     }
 }
@@ -1123,14 +1116,7 @@ TEST_F(X11Editor, WheelFineDragAndControlClickTellTheHostLikeADrag) {
     ASSERT_TRUE(idleFor(5));
     leftButton(false);
     ASSERT_TRUE(idleFor(6));
-    ASSERT_EQ(hostCalls.size(), 6u);
-    EXPECT_EQ(hostCalls.front(), (HostCall{audioMasterBeginEdit, 2, 0.0f}));
-    const float values[] = {0.55f, 0.555f, 0.565f, 0.615f};
-    for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(hostCalls[1 + i].opcode, audioMasterAutomate);
-        EXPECT_NEAR(hostCalls[1 + i].value, values[i], 1e-6f) << "move " << i;
-    }
-    EXPECT_EQ(hostCalls.back(), (HostCall{audioMasterEndEdit, 2, 0.0f}));
+    expectShiftToggledDrag(hostCalls);
     EXPECT_EQ(plugin.get(2), hostCalls[4].value);
 
     // Ctrl+click sends knob 3 home, as a double-click does, without grabbing the pointer.
@@ -1176,7 +1162,8 @@ public:
         const Window root = DefaultRootWindow(host);
         if (resources != nullptr) {
             XChangeProperty(host, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(resources), static_cast<int>(std::strlen(resources)));
+                            reinterpret_cast<const unsigned char*>(resources),
+                            static_cast<int>(std::strlen(resources)));
         } else {
             XDeleteProperty(host, root, XA_RESOURCE_MANAGER);
         }
@@ -1196,7 +1183,8 @@ public:
 };
 
 TEST(X11EditorScale, ComesFromXftDpiElseGdkScaleUnlessTheHostChoseOne) {
-    struct Case { const char* what; const char* resources; const char* gdkScale; int32_t width, height; } const cases[] = {
+    struct Case { const char* what; const char* resources; const char* gdkScale; int32_t width, height; };
+    const Case cases[] = {
         {"Xft.dpi 192", "Xft.dpi:\t192\n", nullptr, 1120, 640},
         {"Xft.dpi 144 among others", "Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", nullptr, 840, 480},
         {"Xft.dpi before GDK_SCALE", "Xft.dpi:\t96\n", "2", 560, 320},

@@ -155,8 +155,15 @@ TEST(Notifiers, ANewEditorSizeIsAudioMasterSizeWindowWithWidthAndHeight) {
 TEST(Dispatcher, TheVendorScaleCallSetsTheEditorSize) {
     constexpr int32_t kPreS = 0x50726553;
     constexpr intptr_t kAeCs = 0x41654373;
-    struct Case { const char* what; int32_t index; intptr_t value; float factor; intptr_t answer; int16_t width, height; }
-    const cases[] = {
+    struct Case {
+        const char* what;
+        int32_t index;
+        intptr_t value;
+        float factor;
+        intptr_t answer;
+        int16_t width, height;
+    };
+    const Case cases[] = {
         {"2", kPreS, kAeCs, 2.0f, 1, 1120, 640},
         {"1.5", kPreS, kAeCs, 1.5f, 1, 840, 480},
         {"1.25", kPreS, kAeCs, 1.25f, 1, 700, 400},
