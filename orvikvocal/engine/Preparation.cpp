@@ -1,6 +1,7 @@
 // Sizing and clearing of the engine's memories.
 #include <initializer_list>
 
+#include "orvikvocal/engine/FlushToZero.h"
 #include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
@@ -89,7 +90,11 @@ bool VocalEngine::prepare(float rate) noexcept
             rv.allpassIndex[j] = 0;
     }
 
-    updateSettings();
+    {
+        // The settings must not depend on the rounding mode of the thread that prepares.
+        const ScopedFlushToZero floatMode;
+        updateSettings();
+    }
     prepared = true;
     return true;
 }

@@ -77,8 +77,9 @@ public:
 
     // Audio thread. In place on two distinct, non-null buffers of n frames (n <= 0: nothing).
     // Prepares at sampleRate if never prepared, applies pending knob changes, treats non-finite
-    // input samples as 0.0 and runs both channels through the strip, with flush-to-zero and
-    // denormals-are-zero set for the duration of the call (the caller's setting is restored).
+    // input samples as 0.0 and runs both channels through the strip, with flush-to-zero,
+    // denormals-are-zero and round-to-nearest set for the duration of the call (the caller's
+    // control word is restored).
     void process(float* left, float* right, int32_t n) noexcept;
 
 private:

@@ -232,6 +232,54 @@ TEST(ChannelStrip, FlushesSubnormalsOnlyWhileProcessingAndRestoresTheCallersMode
     }
     _mm_setcsr(original);
 }
+
+TEST(ChannelStrip, CallersRoundingModeChangesNoOutputBitAndIsRestored)
+{
+    // prepare and process run under the caller's control word, as on a host's threads. The first
+    // blocks run on the settings that prepare derived, the later ones on settings that process
+    // derives as the knobs move. Everything the test computes in float is computed before a
+    // rounding mode is set.
+    const std::vector<float> left = test::noise(24000, 0.8f, 21);
+    const std::vector<float> right = test::noise(24000, 0.8f, 22);
+    const unsigned original = _mm_getcsr();
+    auto run = [&](unsigned callerMode) {
+        auto underCallersMode = [&](const char* call, auto&& f) {
+            _mm_setcsr(callerMode);
+            f();
+            const unsigned after = _mm_getcsr();
+            _mm_setcsr(original);
+            EXPECT_EQ(after, callerMode) << call;
+        };
+        VocalEngine engine;
+        auto setKnobs = [&](int32_t block) {
+            for (int32_t k = 0; k < kNumKnobs; ++k)
+                engine.setKnob(k, static_cast<float>((block * 7 + k * 3) % 11) / 10.0f);
+        };
+        setKnobs(0);
+        underCallersMode("prepare", [&] { engine.prepare(44100.0f); });
+        test::Stereo out{left, right};
+        for (int32_t block = 0; block < 24; ++block) {
+            if (block >= 12)
+                setKnobs(block);
+            underCallersMode("process", [&] {
+                engine.process(out.left.data() + block * 1000, out.right.data() + block * 1000, 1000);
+            });
+        }
+        return out;
+    };
+
+    const test::Stereo nearest = run(original & ~0x6000u);
+    struct Mode {
+        const char* name;
+        unsigned bits;
+    };
+    for (const Mode mode : {Mode{"down", 0x2000u}, Mode{"up", 0x4000u}, Mode{"towards zero", 0x6000u},
+                            Mode{"nearest, flushing", 0x8040u}}) {
+        const test::Stereo out = run((original & ~0xE040u) | mode.bits);
+        EXPECT_TRUE(bitIdentical(out.left, nearest.left)) << mode.name;
+        EXPECT_TRUE(bitIdentical(out.right, nearest.right)) << mode.name;
+    }
+}
 #endif
 
 }  // namespace

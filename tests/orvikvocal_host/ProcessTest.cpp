@@ -6,6 +6,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include "TestHost.h"
@@ -327,6 +331,58 @@ TEST(Process, SuspendClearsTheMemoriesAndResumeKeepsThem) {
         }
     }
 }
+
+#if defined(__SSE2__) || defined(_M_X64)
+// A host may leave another rounding mode than round-to-nearest set on its threads (MXCSR bits
+// 13-14); the plug-in gives the same bits under every mode and hands the control word back as it
+// found it.
+TEST(Process, CallersRoundingModeChangesNoOutputBitAndIsRestored) {
+    const unsigned original = _mm_getcsr();
+    const float knobs[kNumKnobs] = {0.9f, 0.2f, 0.75f, 0.6f, 0.35f, 0.8f, 0.7f, 0.4f};
+    auto run = [&](unsigned callerMode) {
+        // Every call into the plug-in runs under the caller's control word; the test's own float
+        // work is done outside.
+        auto call = [&](const char* what, auto&& f) {
+            _mm_setcsr(callerMode);
+            f();
+            const unsigned after = _mm_getcsr();
+            _mm_setcsr(original);
+            EXPECT_EQ(after, callerMode) << what;
+        };
+        Plugin plugin;
+        call("open", [&] {
+            plugin.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+            plugin.dispatch(effOpen);
+            plugin.dispatch(effMainsChanged, 0, 1);
+        });
+        std::array<std::vector<float>, 2> out{std::vector<float>(leftInput().size()),
+                                              std::vector<float>(rightInput().size())};
+        for (int32_t b = 0; b < kBlocks; ++b) {
+            if (b == 1)
+                call("setParameter", [&] {
+                    for (int32_t k = 0; k < kNumKnobs; ++k) plugin.set(k, knobs[k]);
+                });
+            const size_t at = static_cast<size_t>(b * kBlock);
+            call("processReplacing", [&] {
+                plugin.process(leftInput().data() + at, rightInput().data() + at, out[0].data() + at,
+                               out[1].data() + at, kBlock);
+            });
+        }
+        return out;
+    };
+
+    const auto nearest = run(original & ~0x6000u);
+    const struct {
+        const char* name;
+        unsigned bits;
+    } modes[] = {{"down", 0x2000u}, {"up", 0x4000u}, {"towards zero", 0x6000u}};
+    for (const auto& mode : modes) {
+        const auto out = run((original & ~0x6000u) | mode.bits);
+        EXPECT_EQ(out[0], nearest[0]) << mode.name;
+        EXPECT_EQ(out[1], nearest[1]) << mode.name;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace testhost

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The AVX2 maths unit (math/BackendAvx2.cpp, compiled with -mavx2 -mfma) may define no symbol that
+# other objects can link to but its kernel table. An inline function or template used there would
+# be a weak definition in AVX2 code, and the linker may keep that copy for callers that run on any
+# processor.
+# Usage: check-avx2-exports.sh NM ENGINE_ARCHIVE
+#   check-avx2-exports.sh nm build/linux/orvikvocal/engine/liborvikvocal_engine.a
+#   check-avx2-exports.sh x86_64-w64-mingw32-nm --windows WINDOWS_BUILD_DIR
+# With --windows, a missing Windows build tree is a skip (with CI=true a failure).
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
+
+if (($# < 2 || $# > 3)); then
+  echo "usage: $0 NM ENGINE_ARCHIVE | $0 NM --windows WINDOWS_BUILD_DIR" >&2
+  exit 2
+fi
+nm=$1
+archive=$2
+if [[ "$archive" == --windows ]]; then
+  if [[ ! -f "$3/CMakeCache.txt" ]]; then
+    skip "no Windows build in $3 (configure and build the windows preset first)"
+  fi
+  archive="$3/orvikvocal/engine/liborvikvocal_engine.a"
+fi
+if [[ ! -f "$archive" ]]; then
+  echo "FAIL: no $archive" >&2
+  exit 1
+fi
+
+# nm -A prints "ARCHIVE:MEMBER:VALUE TYPE NAME" for every global symbol defined in a member.
+if ! symbols=$("$nm" -A -g --defined-only "$archive"); then
+  echo "FAIL: $nm could not read $archive" >&2
+  exit 1
+fi
+member=$(printf '%s\n' "$symbols" | awk -F: '$2 ~ /(^|\/)BackendAvx2\.cpp\.o(bj)?$/ { print $2; exit }')
+if [[ -z "$member" ]]; then
+  echo "FAIL: $archive has no BackendAvx2 object defining a symbol" >&2
+  exit 1
+fi
+
+# Allowed: the kernel table, AddressSanitizer's marker of it in the asan build, and GCC's hidden
+# pointer to the C++ exception personality routine (data, the same in every object that has
+# unwind tables).
+exported=$(printf '%s\n' "$symbols" | awk -F: -v m="$member" '$2 == m { n = split($3, f, " "); print f[n] }' |
+  grep -v -x -e '_ZN5orvik3f326detail12kAvx2KernelsE' -e '__odr_asan\._ZN5orvik3f326detail12kAvx2KernelsE' \
+    -e 'DW\.ref\.__gxx_personality_v0' || true)
+if ! printf '%s\n' "$symbols" | awk -F: -v m="$member" '$2 == m' | grep -q '_ZN5orvik3f326detail12kAvx2KernelsE$'; then
+  echo "FAIL: $member does not define the kernel table" >&2
+  exit 1
+fi
+if [[ -n "$exported" ]]; then
+  echo "FAIL: $member defines more than its kernel table:"
+  printf '%s\n' "$exported" | c++filt
+  exit 1
+fi
+echo "$member defines only its kernel table"
