@@ -23,9 +23,16 @@ cat >"$tmp/bin/cmake" <<STANDIN
 #!/bin/sh
 echo "cmake \$*" >>"$calls"
 if [ "\$*" = "--build --preset linux-dist" ]; then
-  mkdir -p build/linux/orvikvocal/vst2 build/linux/tools/renderer build/linux/tolvanex/Release/VST3/Tolvanex.vst3
+  mkdir -p build/linux/orvikvocal/vst2 build/linux/tools/renderer build/linux/tolvanex/Release/VST3/Tolvanex.vst3 \
+           build/linux/orvikvocal/vst3/OrvikVocal.vst3/Contents/x86_64-linux build/linux/lv2/OrvikVocal.lv2 \
+           build/linux/tolvanex/Release/LV2/Tolvanex.lv2 build/linux/orvikvocal/clap
   : >build/linux/orvikvocal/vst2/OrvikVocal.so
-  printf '#!/bin/sh\necho "vocal-render \$*" >>"$calls"\n' >build/linux/tools/renderer/vocal-render
+  : >build/linux/orvikvocal/vst3/OrvikVocal.vst3/Contents/x86_64-linux/OrvikVocal.so
+  : >build/linux/lv2/OrvikVocal.lv2/OrvikVocal.so
+  : >build/linux/tolvanex/Release/LV2/Tolvanex.lv2/manifest.ttl
+  : >build/linux/orvikvocal/clap/OrvikVocal.clap
+  # The stand-in renderer writes an empty output file (its last argument).
+  printf '#!/bin/sh\necho "vocal-render \$*" >>"$calls"\nfor last; do :; done\n: >"\$last"\n' >build/linux/tools/renderer/vocal-render
   chmod +x build/linux/tools/renderer/vocal-render
 fi
 STANDIN
