@@ -187,7 +187,7 @@ MemoryInStream::MemoryInStream(std::vector<unsigned char> bytes, uint64_t chunk,
         ++self.calls;
         if (self.failAt >= 0 && static_cast<int64_t>(self.position) >= self.failAt) return -1;
         const uint64_t n = std::min<uint64_t>({size, self.chunk, self.data.size() - self.position});
-        std::memcpy(buffer, self.data.data() + self.position, n);
+        if (n > 0) std::memcpy(buffer, self.data.data() + self.position, n);
         self.position += n;
         return static_cast<int64_t>(n);
     };

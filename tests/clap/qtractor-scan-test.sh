@@ -7,7 +7,7 @@
 #   CLAP|name|audio in:out|midi in:out|params in:out|flags|path|index|id
 # for each plug-in it could open.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 scanner=$1
 module=$(realpath "$2")

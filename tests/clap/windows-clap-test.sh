@@ -5,7 +5,7 @@
 # Exits 77 (skipped; with CI=true a failure) when there is no Windows build tree at all; a tree
 # without the modules or the test host is a failure.
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 dir=$1
 mode=$2

@@ -8,7 +8,7 @@
 #   check-avx2-exports.sh x86_64-w64-mingw32-nm --windows WINDOWS_BUILD_DIR
 # With --windows, a missing Windows build tree is a skip (with CI=true a failure).
 set -uo pipefail
-source "$(dirname "${BASH_SOURCE[0]}")/../wine/skip.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../skip.sh"
 
 if (($# < 2 || $# > 3)); then
   echo "usage: $0 NM ENGINE_ARCHIVE | $0 NM --windows WINDOWS_BUILD_DIR" >&2

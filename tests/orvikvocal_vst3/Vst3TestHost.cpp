@@ -37,7 +37,7 @@ tresult PLUGIN_API MemoryStream::write(void* buffer, int32 numBytes, int32* numB
     if (numBytes < 0) return kInvalidArgument;
     const auto end = static_cast<size_t>(position + numBytes);
     if (end > bytes.size()) bytes.resize(end);
-    std::memcpy(bytes.data() + position, buffer, static_cast<size_t>(numBytes));
+    if (numBytes > 0) std::memcpy(bytes.data() + position, buffer, static_cast<size_t>(numBytes));
     position += numBytes;
     if (numBytesWritten != nullptr) *numBytesWritten = numBytes;
     return kResultOk;

@@ -9,7 +9,11 @@ if (($# < 1)); then
   exit 2
 fi
 
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/xvfb.sh"
+# Under AddressSanitizer, fontconfig's own false leaks are left out of LeakSanitizer's report
+# (see the file); every editor test runs through here.
+export LSAN_OPTIONS="suppressions=$(realpath "$here/lsan-suppressions.txt")${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/vocal-xvfb.XXXXXX")
 cleanup() {
   stop_xvfb
