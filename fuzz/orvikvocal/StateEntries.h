@@ -22,7 +22,8 @@ struct HostileState {
     uint8_t sizeMode = 0;
     // How a stream delivers (CLAP, VST3): bits 0-2 the bytes per call less one, bit 3 varying
     // sizes per call (up to 64), bits 4-5 the fault from position faultAt on: 1 a read error,
-    // 2 a count larger than asked for.
+    // 2 a count larger than asked for. How LV2 hands over the property: bit 6 with another type
+    // than atom:Chunk, bit 7 not at all.
     uint8_t readPattern = 0;
     uint8_t faultAt = 0;
     const uint8_t* bytes = nullptr;  // the state itself, in a heap buffer of exactly `size` bytes
@@ -35,5 +36,7 @@ inline constexpr float kKnobsBefore[8] = {0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.
 // Each entry aborts (FUZZ_CHECK) on a broken expectation.
 void feedVst2Chunk(const HostileState& state);
 void feedClapStream(const HostileState& state);
+void feedVst3Stream(const HostileState& state);
+void feedLv2State(const HostileState& state);
 
 }  // namespace fuzzing

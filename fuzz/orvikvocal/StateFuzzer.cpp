@@ -12,6 +12,8 @@ using Entry = void (*)(const fuzzing::HostileState&);
 const Entry kEntries[] = {
     fuzzing::feedVst2Chunk,   // effSetChunk
     fuzzing::feedClapStream,  // clap.state load
+    fuzzing::feedVst3Stream,  // IComponent::setState
+    fuzzing::feedLv2State,    // LV2_State_Interface::restore
 };
 
 }  // namespace
