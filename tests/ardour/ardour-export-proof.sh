@@ -5,7 +5,8 @@
 # Needs the Debian packages ardour and jackd2. Everything happens in a temporary HOME, with a JACK
 # server of its own (dummy driver): Ardour scans the bundle, renders a voice-like test signal of
 # its own making through it once with the plug-in deactivated (the dry signal) and once with some
-# knobs away from home, and vocal-render then renders the dry export with the same knobs.
+# knobs away from home, and vocal-render then renders the dry export with the same knobs, started
+# as Ardour starts an export (tools/ardour-proof/match-export.sh says how).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bundle=$(realpath "$1")
@@ -46,14 +47,10 @@ for pass in dry wet; do
   [[ -f "$work/out/$pass.wav" ]] || { echo "FAIL: Ardour exported no $pass.wav" >&2; exit 1; }
 done
 
-"$renderer" --quiet --plugin "$bundle" --block-size 1024 "${sets[@]}" --encoding float \
-  "$work/out/dry.wav" "$work/out/vocal-render.wav"
-sox "$work/out/wet.wav" -t f32 "$work/ardour.f32"
-sox "$work/out/vocal-render.wav" -t f32 "$work/vocal-render.f32"
-if cmp -s "$work/ardour.f32" "$work/vocal-render.f32"; then
-  echo "identical: $(( $(stat -c %s "$work/ardour.f32") / 8 )) stereo frames from Ardour's export and vocal-render"
+if result=$(bash "$here/../../tools/ardour-proof/match-export.sh" "$work/out/wet.wav" 1024 "$renderer" \
+  "$work/out/dry.wav" --plugin "$bundle" --block-size 1024 "${sets[@]}"); then
+  echo "Ardour's export = vocal-render through the same bundle, $((seconds * 48000)) stereo frames: $result"
 else
   echo "FAIL: Ardour's export and vocal-render's output differ" >&2
-  cmp "$work/ardour.f32" "$work/vocal-render.f32" | head -3 >&2
   exit 1
 fi

@@ -8,9 +8,9 @@ local seconds = tonumber (os.getenv ("PROOF_SECONDS"))
 local rate = 48000
 
 -- A plug-in keeps running while the transport stands still, and Orvik Vocal's slow modulation
--- moves on through silence too: an export would start wherever it had got to. Stopped with the
--- transport (which resets it) and without a pre-roll, it starts the export from where a fresh
--- instance starts.
+-- moves on through silence too. Stopped with the transport, a plug-in is deactivated and activated
+-- again (a VST 2.4 suspend: its memories cleared) when the export starts; without a pre-roll it
+-- then meets only the few silent cycles Ardour runs until its export begins.
 ARDOUR.config ():set_plugins_stop_with_transport (true)
 ARDOUR.config ():set_export_preroll (0)
 

@@ -135,6 +135,27 @@ TEST(OrvikRender, TailAppendsSilenceThroughThePlugin) {
     EXPECT_GT(std::fabs(rendered.channels[0][signal[0].size() + 11025 + 100]), 1e-4f);
 }
 
+// A host that stops its transport before an export suspends the effect, which clears its memories,
+// and may run it on silence before the first frame it keeps: --reactivate and --lead-in do both.
+TEST(OrvikRender, ReactivateAndLeadInGiveWhatFollowsASuspendAndSilence) {
+    ScratchDir dir;
+    const Planar signal = makeTestSignal(2, 48000, 0.5);
+    writeAudio(dir / "in.wav", signal, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const RunResult run = runRenderer({"--plugin", orvik, "--reactivate", "--lead-in", "1500", "--set", "Comp=0.8",
+                                       (dir / "in.wav").string(), (dir / "out.wav").string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const AudioData rendered = readAudio(dir / "out.wav");
+    ASSERT_EQ(rendered.frames(), signal[0].size());
+
+    Planar padded = signal;
+    for (auto& channel : padded) channel.insert(channel.begin(), 1500, 0.0f);
+    Planar direct = processThroughOrvikDirectly(padded, 48000, 512, {{1, 0.8f}}, true);
+    for (auto& channel : direct) channel.erase(channel.begin(), channel.begin() + 1500);
+    EXPECT_EQ(maxDifference(rendered.channels, direct), 0.0);
+    // A fresh instance starts from other envelopes: without the options the samples differ.
+    EXPECT_GT(maxDifference(rendered.channels, processThroughOrvikDirectly(signal, 48000, 512, {{1, 0.8f}})), 1e-4);
+}
+
 TEST(OrvikRender, WithoutInputRendersTheBuiltInDemoVocal) {
     ScratchDir dir;
     const RunResult run = runRenderer({"--plugin", orvik, (dir / "demo.wav").string()});

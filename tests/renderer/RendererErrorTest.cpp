@@ -38,6 +38,7 @@ const ErrorCase errorCases[] = {
     {"ListAndSaveState", {"--plugin", orvik, "--list", "--save-state", "@/s.bin"}, usage, "--list writes no state"},
     {"TooManyFiles", {"--plugin", orvik, "@/in.wav", "@/out.wav", "@/more.wav"}, usage, "too many arguments"},
     {"BlockSizeZero", {"--plugin", orvik, "--block-size", "0", "@/in.wav", "@/out.wav"}, usage, "--block-size"},
+    {"LeadInNegative", {"--plugin", orvik, "--lead-in", "-1", "@/in.wav", "@/out.wav"}, usage, "--lead-in"},
     {"SetWithoutValue", {"--plugin", orvik, "--set", "Comp", "@/in.wav", "@/out.wav"}, usage, "KEY=VALUE"},
     {"OptionValueMissing", {"--plugin", orvik, "@/in.wav", "@/out.wav", "--preset"}, usage, "--preset needs a value"},
     {"FloatIntoFlac", {"--plugin", orvik, "--encoding", "float", "@/in.wav", "@/out.flac"}, usage, "FLAC cannot hold"},

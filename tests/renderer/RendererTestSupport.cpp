@@ -146,7 +146,7 @@ double maxDifference(const Planar& a, const Planar& b) {
 }
 
 Planar processThroughOrvikDirectly(const Planar& input, int sampleRate, int blockSize,
-                                   const std::vector<std::pair<int, float>>& knobs) {
+                                   const std::vector<std::pair<int, float>>& knobs, bool suspendFirst) {
     using Entry = AEffect* (*)(audioMasterCallback);
     void* module = ::dlopen(ORVIKVOCAL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) throw std::runtime_error(::dlerror());
@@ -161,6 +161,10 @@ Planar processThroughOrvikDirectly(const Planar& input, int sampleRate, int bloc
     dispatch(effSetSampleRate, 0, static_cast<float>(sampleRate));
     dispatch(effSetBlockSize, blockSize);
     dispatch(effMainsChanged, 1);
+    if (suspendFirst) {
+        dispatch(effMainsChanged, 0);
+        dispatch(effMainsChanged, 1);
+    }
 
     const size_t frames = input[0].size();
     Planar output(2, std::vector<float>(frames));

@@ -61,8 +61,9 @@ void clipToFullScale(Planar& signal);
 double maxDifference(const Planar& a, const Planar& b);
 
 // OrvikVocal, loaded and driven the way a VST 2.4 host does, with no renderer code involved:
-// open, set the rate and block size, resume, process in blocks, suspend, close.
+// open, set the rate and block size, resume (with `suspendFirst`, suspend and resume once more),
+// process in blocks, suspend, close.
 Planar processThroughOrvikDirectly(const Planar& input, int sampleRate, int blockSize,
-                                   const std::vector<std::pair<int, float>>& knobs);
+                                   const std::vector<std::pair<int, float>>& knobs, bool suspendFirst = false);
 
 }  // namespace rendertest

@@ -5,6 +5,10 @@ local uri = os.getenv ("PROOF_URI")
 local frames = tonumber (os.getenv ("PROOF_FRAMES"))
 local dir = os.getenv ("PROOF_DIR")
 
+-- The export stops the transport, and so deactivates and activates each plug-in: it starts from
+-- cleared memories, whatever the silence before did (see match-export.sh).
+ARDOUR.config ():set_plugins_stop_with_transport (true)
+ARDOUR.config ():set_export_preroll (0)
 AudioEngine:set_backend ("None (Dummy)", "", "")
 local s = create_session (dir, "proof", tonumber (os.getenv ("PROOF_RATE")))
 assert (s, "no session")

@@ -68,6 +68,9 @@ RenderOptions parseCommandLine(int argc, const char* const* argv) {
         } else if (name == "--list") {
             noValue();
             options.listOnly = true;
+        } else if (name == "--reactivate") {
+            noValue();
+            options.reactivate = true;
         } else if (name == "--quiet" || name == "-q") {
             noValue();
             options.quiet = true;
@@ -94,6 +97,13 @@ RenderOptions parseCommandLine(int argc, const char* const* argv) {
             if (!number || *number < 0 || *number > maxTailSeconds)
                 usageError("--tail takes seconds from 0 to 60, not '" + text + "'");
             options.tailSeconds = *number;
+        } else if (name == "--lead-in") {
+            const std::string text = value();
+            const auto number = parseNumber(text);
+            if (!number || *number != std::floor(*number) || *number < 0 || *number > maxLeadInFrames)
+                usageError("--lead-in takes a whole number of frames from 0 to " + std::to_string(maxLeadInFrames) +
+                           ", not '" + text + "'");
+            options.leadInFrames = static_cast<int64_t>(*number);
         } else if (name == "--encoding") {
             options.encoding = parseEncoding(value());
         } else {
@@ -139,6 +149,11 @@ options:
   --save-state FILE      write the plug-in's state after all settings; OUTPUT is then optional
   --block-size N         frames per process call, 1 to 8192 (default 512)
   --tail SECONDS         render this much silence after the input, for echoes and reverb
+  --reactivate           deactivate and activate the plug-in once before the first block, as
+                         hosts do when their transport stops: it starts from cleared memories
+                         instead of as a fresh instance
+  --lead-in FRAMES       run the plug-in on this much silence first and keep none of its output,
+                         as a host that runs it before an export's first frame (default 0)
   --encoding E           output samples: pcm16, pcm24, pcm32 or float (default: as the input)
   --quiet                no progress bar and no summary
   --help                 this text

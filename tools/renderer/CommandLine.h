@@ -2,6 +2,7 @@
 
 // The renderer's command line: what to load, how to set it up, and what to render.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +25,8 @@ struct RenderOptions {
 
     int blockSize = 512;
     double tailSeconds = 0.0;
+    bool reactivate = false;   // --reactivate
+    int64_t leadInFrames = 0;  // --lead-in
     SampleEncoding encoding = SampleEncoding::asInput;
 
     std::optional<std::string> inputPath;    // none: the embedded demo vocal
@@ -32,6 +35,7 @@ struct RenderOptions {
 
 constexpr int maxBlockSize = 8192;
 constexpr double maxTailSeconds = 60.0;
+constexpr int64_t maxLeadInFrames = 100'000'000;
 
 // Throws RenderError(ExitCode::usage) with a message naming the offending argument.
 RenderOptions parseCommandLine(int argc, const char* const* argv);

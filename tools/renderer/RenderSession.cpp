@@ -86,10 +86,23 @@ RenderSummary renderFile(HostedPlugin& plugin, AudioFileReader& reader, AudioFil
                          !options.quiet && static_cast<double>(expectedFrames) / sampleRate > progressMinimumSeconds);
 
     plugin.startProcessing(sampleRate, blockSize, inputChannels);
+    if (options.reactivate) {
+        plugin.stopProcessing();
+        plugin.startProcessing(sampleRate, blockSize, inputChannels);
+    }
     struct StopOnExit {
         HostedPlugin& plugin;
         ~StopOnExit() { plugin.stopProcessing(); }
     } stopOnExit{plugin};
+
+    // Silence whose output is dropped: the plug-in's state moves on as in a host that ran it
+    // before the first frame that counts.
+    for (int64_t leadLeft = options.leadInFrames; leadLeft > 0;) {
+        const int frames = static_cast<int>(std::min<int64_t>(leadLeft, blockSize));
+        for (auto& channel : buffers.in) std::fill(channel.begin(), channel.end(), 0.0f);
+        plugin.process(buffers.inPointers.data(), buffers.outPointers.data(), frames);
+        leadLeft -= frames;
+    }
 
     bool inputEnded = false;
     int64_t tailLeft = tailFrames;
