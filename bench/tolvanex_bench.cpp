@@ -1,14 +1,14 @@
 // Cost of the Tolvanex chain per stereo frame at 48 kHz with the default parameters, for host
-// blocks of 64 and 512 frames, on a voice-like signal and on steady noise: the processor, and in
-// the same run the chain as it was before its filters and reverb were rewritten
+// blocks of 64 and 512 frames, on a voice-like signal and on steady noise: tolvanex::VocalChain,
+// and in the same run the chain as it was before its filters and reverb were rewritten
 // (BaselineTolvanexChain.h). "ns_per_frame" is the figure to compare; "realtime_x" is how many
 // times faster than real time one instance runs on one core. At the end the speed-up of the
-// processor over the baseline is printed, from the best repetition of each (thread CPU time).
+// chain over the baseline is printed, from the best repetition of each (thread CPU time).
 //
 // By default every benchmark is repeated 5 times in random order; --benchmark_repetitions and the
 // other Google Benchmark flags override that.
 #include "BaselineTolvanexChain.h"
-#include "TolvanexProcessor.h"
+#include "VocalChain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -93,37 +93,41 @@ void runBlocks (benchmark::State& state, Process&& process)
     state.counters["realtime_x"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
 }
 
-void tolvanexChain (benchmark::State& state)
+void process (tolvanex::VocalChain& chain, juce::AudioBuffer<float>& block)
 {
-    TolvanexProcessor processor;
-    processor.prepareToPlay (sampleRate, (int) state.range (0));
-    juce::MidiBuffer midi;
-    runBlocks (state, [&] (juce::AudioBuffer<float>& block) { processor.processBlock (block, midi); });
+    chain.process (block.getArrayOfWritePointers(), block.getNumChannels(), block.getNumSamples(),
+                   tolvanex::VocalChain::Parameters());
 }
 
-// The default parameters as the processor holds them (JUCE lands them on their steps).
-BaselineTolvanexChain::Params defaultParameters()
+void tolvanexChain (benchmark::State& state)
 {
-    TolvanexProcessor processor;
-    const auto value = [&processor] (const char* id) { return processor.parameterState.getRawParameterValue (id)->load(); };
+    tolvanex::VocalChain chain;
+    chain.prepare (sampleRate);
+    runBlocks (state, [&] (juce::AudioBuffer<float>& block) { process (chain, block); });
+}
+
+// The default parameters, as the baseline takes them.
+BaselineTolvanexChain::Params baselineParameters()
+{
+    const tolvanex::VocalChain::Parameters defaults;
     BaselineTolvanexChain::Params p;
-    p.hpf = value ("hpf");
-    p.gate = value ("gate");
-    p.comp = value ("comp");
-    p.presence = value ("presence");
-    p.air = value ("air");
-    p.deess = value ("deess");
-    p.verb = value ("verb");
-    p.delaymix = value ("delaymix");
-    p.delaytime = value ("delaytime");
-    p.delayfb = value ("delayfb");
-    p.output = value ("output");
+    p.hpf = defaults.hpf;
+    p.gate = defaults.gate;
+    p.comp = defaults.comp;
+    p.presence = defaults.presence;
+    p.air = defaults.air;
+    p.deess = defaults.deess;
+    p.verb = defaults.verb;
+    p.delaymix = defaults.delayMix;
+    p.delaytime = defaults.delayTime;
+    p.delayfb = defaults.delayFeedback;
+    p.output = defaults.output;
     return p;
 }
 
 void baselineChain (benchmark::State& state)
 {
-    const auto defaults = defaultParameters();
+    const auto defaults = baselineParameters();
     BaselineTolvanexChain chain;
     chain.prepare (sampleRate, defaults);
     runBlocks (state, [&] (juce::AudioBuffer<float>& block) { chain.process (block, defaults); });
@@ -136,17 +140,16 @@ void blockSizesAndSignals (benchmark::internal::Benchmark* b)
             b->Args ({ blockSize, signal });
 }
 
-// The processor must give the baseline's samples, or the comparison means nothing.
-bool processorMatchesBaseline()
+// The chain must give the baseline's samples, or the comparison means nothing.
+bool chainMatchesBaseline()
 {
     for (const int kind : { voice, noise })
     {
-        TolvanexProcessor processor;
-        processor.prepareToPlay (sampleRate, 64);
-        const auto defaults = defaultParameters();
-        BaselineTolvanexChain chain;
-        chain.prepare (sampleRate, defaults);
-        juce::MidiBuffer midi;
+        tolvanex::VocalChain chain;
+        chain.prepare (sampleRate);
+        const auto defaults = baselineParameters();
+        BaselineTolvanexChain baseline;
+        baseline.prepare (sampleRate, defaults);
         juce::AudioBuffer<float> a (2, 64), b (2, 64);
         for (int position = 0; position + 64 <= signalFrames; position += 64)
         {
@@ -155,13 +158,13 @@ bool processorMatchesBaseline()
                 a.copyFrom (ch, 0, signalOf (kind), ch, position, 64);
                 b.copyFrom (ch, 0, signalOf (kind), ch, position, 64);
             }
-            processor.processBlock (a, midi);
-            chain.process (b, defaults);
+            process (chain, a);
+            baseline.process (b, defaults);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < 64; ++i)
                     if (a.getSample (ch, i) != b.getSample (ch, i))
                     {
-                        std::printf ("The processor differs from the baseline at frame %d, channel %d\n", position + i, ch);
+                        std::printf ("The chain differs from the baseline at frame %d, channel %d\n", position + i, ch);
                         return false;
                     }
         }
@@ -191,7 +194,7 @@ public:
 
     void printSpeedUps() const
     {
-        std::printf ("\nspeed-up of the processor over the baseline (best thread CPU time of each):\n");
+        std::printf ("\nspeed-up of the chain over the baseline (best thread CPU time of each):\n");
         for (const int kind : { voice, noise })
             for (const int blockSize : { 64, 512 })
             {
@@ -200,7 +203,7 @@ public:
                 const auto ours = best.find ({ "tolvanexChain", args });
                 if (base == best.end() || ours == best.end())
                     continue;
-                std::printf ("  %-5s block %3d: baseline %6.1f ns/frame, processor %6.1f ns/frame, %.2fx\n",
+                std::printf ("  %-5s block %3d: baseline %6.1f ns/frame, chain %6.1f ns/frame, %.2fx\n",
                              kind == voice ? "voice" : "noise", blockSize, 1e9 * base->second / blockSize,
                              1e9 * ours->second / blockSize, base->second / ours->second);
             }
@@ -216,9 +219,6 @@ BENCHMARK (tolvanexChain)->Apply (blockSizesAndSignals);
 
 int main (int argc, char** argv)
 {
-    // The parameter tree state needs JUCE's message manager.
-    juce::ScopedJuceInitialiser_GUI juce;
-
     std::vector<char*> arguments { argv[0] };
     std::string repetitions = "--benchmark_repetitions=5", interleaving = "--benchmark_enable_random_interleaving=true";
     arguments.push_back (repetitions.data());
@@ -229,7 +229,7 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
         return 1;
 
-    if (! processorMatchesBaseline())
+    if (! chainMatchesBaseline())
         return 1;
 
     RatioReporter reporter;

@@ -1,11 +1,12 @@
-#include "TolvanexProcessor.h"
+#include "VocalChain.h"
 #include "FilterDesigns.h"
-#include "ParameterTable.h"
 
+namespace tolvanex
+{
 namespace
 {
 // Rates outside this range (zero, negative, not a number, or absurdly high) cannot size the
-// delay lines; the processor then stays unprepared and passes audio through.
+// delay lines; the chain then stays unprepared and passes audio through.
 constexpr double maxSampleRate = 3072000.0;
 
 bool isUsableSampleRate (double sampleRate)
@@ -14,53 +15,45 @@ bool isUsableSampleRate (double sampleRate)
 }
 } // namespace
 
-void TolvanexProcessor::prepareToPlay (double sampleRate, int)
+void VocalChain::prepare (double newSampleRate)
 {
-    if (! isUsableSampleRate (sampleRate))
+    if (! isUsableSampleRate (newSampleRate))
     {
-        for (auto& line : delayBuffers)
+        for (auto& line : delayLines)
             std::vector<float>().swap (line);
-        delayBufferSize = 1;
-        delayWritePos = 0;
+        delayLength = 1;
+        writePosition = 0;
         return;
     }
 
-    currentSampleRate = sampleRate;
+    sampleRate = newSampleRate;
 
     for (auto* filters : { &lowCutFilters, &presenceFilters, &airFilters, &deEssFilters })
         for (auto& filter : *filters)
             filter.reset();
-    updateFilters();
 
     reverb.reset();
     reverb.setSampleRate (sampleRate);
 
     const int length = tolvanex::delayLineLength (sampleRate);
-    for (auto& line : delayBuffers)
+    for (auto& line : delayLines)
         line.assign ((size_t) length, 0.0f);
 
-    delayBufferSize = length;
-    delayWritePos = 0;
-    gateEnvelope = 1.0f;
-    compEnvelope = 0.0f;
-    deEssEnvelope = 0.0f;
+    delayLength = length;
+    writePosition = 0;
+    gateFollower = 1.0f;
+    compFollower = 0.0f;
+    deEssFollower = 0.0f;
 }
 
-void TolvanexProcessor::releaseResources() {}
-
-void TolvanexProcessor::updateFilters()
+void VocalChain::updateDesigns (const Parameters& parameters) noexcept
 {
-    using tolvanex::readParameter, tolvanex::defaultValueOf;
-    namespace ids = tolvanex::ids;
-    const float hpf = readParameter (*hpfParam, defaultValueOf (ids::hpf));
-    const float presence = readParameter (*presenceParam, defaultValueOf (ids::presence));
-    const float air = readParameter (*airParam, defaultValueOf (ids::air));
-    const auto designs = tolvanex::designFilters (currentSampleRate, hpf, presence, air);
+    const auto designs = designFilters (sampleRate, parameters.hpf, parameters.presence, parameters.air);
 
-    // Both filters of a pair use the one design; a filter's state carries over into its new
-    // design.
-    lowCutDesign = Section::Coefficients::normalised (designs.lowCut);
-    presenceDesign = Section::Coefficients::normalised (designs.presence);
-    airDesign = Section::Coefficients::normalised (designs.air);
-    deEssDesign = Section::Coefficients::normalised (designs.deEss);
+    // Both filters of a pair use the one design.
+    lowCutCoefficients = Section::Coefficients::normalised (designs.lowCut);
+    presenceCoefficients = Section::Coefficients::normalised (designs.presence);
+    airCoefficients = Section::Coefficients::normalised (designs.air);
+    deEssCoefficients = Section::Coefficients::normalised (designs.deEss);
 }
+} // namespace tolvanex

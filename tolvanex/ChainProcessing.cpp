@@ -1,48 +1,29 @@
-#include "TolvanexProcessor.h"
-#include "ParameterTable.h"
+#include "VocalChain.h"
 
-// Runs on the host's audio thread. Parameters are read once per block, in the order engage;
-// hpf, presence, air (updateFilters); gate, comp, deess, output; verb; delaymix, delayfb,
-// delaytime. Nothing here allocates, locks or waits.
-void TolvanexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace tolvanex
 {
-    using tolvanex::readParameter, tolvanex::defaultValueOf;
-    namespace ids = tolvanex::ids;
-
+// Runs on the host's audio thread. Nothing here allocates, locks or waits.
+void VocalChain::process (float* const* channels, int numChannels, int numSamples, const Parameters& parameters) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
-    const int numSamples = buffer.getNumSamples();
-
-    for (auto ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear (ch, 0, numSamples);
-
-    // Bypassed blocks leave the audio and every filter, follower, delay line and the reverb as
-    // they are; there is no crossfade.
-    if (readParameter (*engageParam, defaultValueOf (ids::engage)) < 0.5f || ! isPrepared())
+    if (! isPrepared())
         return;
 
-    updateFilters();
+    updateDesigns (parameters);
 
-    const float gate = readParameter (*gateParam, defaultValueOf (ids::gate));
-    const float comp = readParameter (*compParam, defaultValueOf (ids::comp));
-    const float deess = readParameter (*deessParam, defaultValueOf (ids::deess));
-    const float output = readParameter (*outputParam, defaultValueOf (ids::output));
-    const auto dynamics = tolvanex::dynamicsSettings (gate, comp, deess, output, currentSampleRate);
-
-    const float verb = readParameter (*verbParam, defaultValueOf (ids::verb));
-    reverb.setParameters (tolvanex::reverbParameters (verb));
+    const auto dynamics = dynamicsSettings (parameters.gate, parameters.comp, parameters.deess, parameters.output, sampleRate);
+    reverb.setParameters (reverbParameters (parameters.verb));
 
     DelaySettings delay;
-    delay.mix = readParameter (*delayMixParam, defaultValueOf (ids::delaymix));
-    delay.feedback = readParameter (*delayFbParam, defaultValueOf (ids::delayfb));
-    const float delayTime = readParameter (*delayTimeParam, defaultValueOf (ids::delaytime));
-    delay.samples = tolvanex::delayLengthSamples (delayTime, currentSampleRate, delayBufferSize);
-
-    const int numChannels = buffer.getNumChannels();
+    delay.mix = parameters.delayMix;
+    delay.feedback = parameters.delayFeedback;
+    delay.samples = delayLengthSamples (parameters.delayTime, sampleRate, delayLength);
 
     if (numSamples > 0 && numChannels > 0)
     {
-        auto* const* channels = buffer.getArrayOfWritePointers();
         const bool withDeEsser = dynamics.deEssAmount > 0.001f;
         const bool withDelay = delay.mix > 0.001f;
 
@@ -53,19 +34,19 @@ void TolvanexProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     // The reverb follows the output gain and mixes dry and wet itself; while it is off its tail
     // is held, not cleared.
-    if (verb > 0.001f && numSamples > 0)
+    if (parameters.verb > 0.001f && numSamples > 0)
     {
         if (numChannels > 1)
-            reverb.processStereo (buffer.getWritePointer (0), buffer.getWritePointer (1), numSamples);
+            reverb.processStereo (channels[0], channels[1], numSamples);
         else if (numChannels == 1)
-            reverb.processMono (buffer.getWritePointer (0), numSamples);
+            reverb.processMono (channels[0], numSamples);
     }
 }
 
 template <int fixedChannels>
-void TolvanexProcessor::processSamples (float* const* channels, int numChannels, int numSamples,
-                                        const tolvanex::DynamicsSettings& dynamics, const DelaySettings& delay,
-                                        bool withDeEsser, bool withDelay) noexcept
+void VocalChain::processSamples (float* const* channels, int numChannels, int numSamples,
+                                 const DynamicsSettings& dynamics, const DelaySettings& delay,
+                                 bool withDeEsser, bool withDelay) noexcept
 {
     if (withDeEsser && withDelay)  processSamples<fixedChannels, true, true>   (channels, numChannels, numSamples, dynamics, delay);
     else if (withDeEsser)          processSamples<fixedChannels, true, false>  (channels, numChannels, numSamples, dynamics, delay);
@@ -81,8 +62,8 @@ void TolvanexProcessor::processSamples (float* const* channels, int numChannels,
 // the compiler can keep in registers (the buffer's samples could alias members); with a channel
 // count fixed at compile time (1 or 2; 0: any) the channel loop unrolls.
 template <int fixedChannels, bool withDeEsser, bool withDelay>
-void TolvanexProcessor::processSamples (float* const* channels, int numChannels, int numSamples,
-                                        const tolvanex::DynamicsSettings& dynamics, const DelaySettings& delay) noexcept
+void VocalChain::processSamples (float* const* channels, int numChannels, int numSamples,
+                                 const DynamicsSettings& dynamics, const DelaySettings& delay) noexcept
 {
     const int channelCount = fixedChannels > 0 ? fixedChannels : numChannels;
     const auto s = dynamics;
@@ -90,23 +71,23 @@ void TolvanexProcessor::processSamples (float* const* channels, int numChannels,
     const float delayMix = delay.mix;
     const int delaySamples = delay.samples;
 
-    const Section::Coefficients lowCut = lowCutDesign, presence = presenceDesign, air = airDesign, deEss = deEssDesign;
+    const Section::Coefficients lowCut = lowCutCoefficients, presence = presenceCoefficients, air = airCoefficients, deEss = deEssCoefficients;
     Section lowCutState[2] = { lowCutFilters[0], lowCutFilters[1] };
     Section presenceState[2] = { presenceFilters[0], presenceFilters[1] };
     Section airState[2] = { airFilters[0], airFilters[1] };
     Section deEssState[2] = { deEssFilters[0], deEssFilters[1] };
-    float* const lines[2] = { delayBuffers[0].data(), delayBuffers[1].data() };
+    float* const lines[2] = { delayLines[0].data(), delayLines[1].data() };
 
-    float gateEnv = gateEnvelope;
-    float compEnv = compEnvelope;
-    float deEssEnv = deEssEnvelope;
-    int writePos = delayWritePos;
-    const int lineLength = delayBufferSize;
+    float gateEnv = gateFollower;
+    float compEnv = compFollower;
+    float deEssEnv = deEssFollower;
+    int writePos = writePosition;
+    const int lineLength = delayLength;
     const float compExponent = 1.0f / s.compRatio - 1.0f;
 
     for (int n = 0; n < numSamples; ++n)
     {
-        const int readPos = tolvanex::delayReadIndex (writePos, delaySamples, lineLength);
+        const int readPos = delayReadIndex (writePos, delaySamples, lineLength);
 
         for (int ch = 0; ch < channelCount; ++ch)
         {
@@ -180,8 +161,9 @@ void TolvanexProcessor::processSamples (float* const* channels, int numChannels,
         airFilters[k] = airState[k];
         deEssFilters[k] = deEssState[k];
     }
-    gateEnvelope = gateEnv;
-    compEnvelope = compEnv;
-    deEssEnvelope = deEssEnv;
-    delayWritePos = writePos;
+    gateFollower = gateEnv;
+    compFollower = compEnv;
+    deEssFollower = deEssEnv;
+    writePosition = writePos;
 }
+} // namespace tolvanex

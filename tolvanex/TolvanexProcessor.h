@@ -2,16 +2,13 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "ChainMath.h"
-#include "Reverb.h"
-#include "SecondOrderSection.h"
+#include "VocalChain.h"
 
 #include <array>
 #include <atomic>
-#include <vector>
 
-// The Tolvanex vocal channel strip: low cut, gate, compressor with makeup gain, de-esser,
-// presence and air EQ, feedback delay and output gain per sample, then a reverb over the block.
+// The Tolvanex plug-in: its parameters, programs and state around one tolvanex::VocalChain,
+// which it hands the parameters' current values with every engaged block.
 //
 // Threads: JUCE's plug-in client calls processBlock on the host's audio thread and everything
 // else (bus negotiation, prepareToPlay, programs, state) on the host's main thread;
@@ -61,36 +58,14 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Designs the low cut, presence, air and de-esser band-split filters from the current
-    // parameters. Runs inside prepareToPlay and at the start of every engaged block.
-    void updateFilters();
+    // The chain's parameters as the next block reads them from the parameter state; a value that
+    // is not a number reads as the parameter's default.
+    tolvanex::VocalChain::Parameters chainParameters() const noexcept;
+    const tolvanex::VocalChain& chain() const noexcept { return vocalChain; }
 
     juce::AudioProcessorValueTreeState parameterState;
 
 private:
-    friend struct TolvanexProcessorInspector; // lets the tests look at the processing state
-
-    using Section = tolvanex::SecondOrderSection;
-
-    struct DelaySettings
-    {
-        float mix;
-        float feedback;
-        int samples;
-    };
-
-    // Blocks pass through untouched until a prepareToPlay with a usable sample rate has sized
-    // the delay lines.
-    bool isPrepared() const noexcept { return ! delayBuffers[0].empty(); }
-
-    template <int fixedChannels>
-    void processSamples (float* const* channels, int numChannels, int numSamples,
-                         const tolvanex::DynamicsSettings& dynamics, const DelaySettings& delay,
-                         bool withDeEsser, bool withDelay) noexcept;
-    template <int fixedChannels, bool withDeEsser, bool withDelay>
-    void processSamples (float* const* channels, int numChannels, int numSamples,
-                         const tolvanex::DynamicsSettings& dynamics, const DelaySettings& delay) noexcept;
-
     std::atomic<float>* hpfParam = nullptr;
     std::atomic<float>* gateParam = nullptr;
     std::atomic<float>* compParam = nullptr;
@@ -104,24 +79,7 @@ private:
     std::atomic<float>* outputParam = nullptr;
     std::atomic<float>* engageParam = nullptr;
 
-    // Element 0 of every per-channel pair serves buffer channel 0, element 1 channel 1.
-    std::array<Section, 2> lowCutFilters;
-    std::array<Section, 2> presenceFilters;
-    std::array<Section, 2> airFilters;
-    std::array<Section, 2> deEssFilters;
-    tolvanex::Reverb reverb;
-    std::array<std::vector<float>, 2> delayBuffers;
-    int delayBufferSize = 1;
-    int delayWritePos = 0;
-    double currentSampleRate = 44100.0;
-    // Level followers, shared by both channels.
-    float gateEnvelope = 1.0f;
-    float compEnvelope = 0.0f;
-    float deEssEnvelope = 0.0f;
-
-    // One design per filter pair, used by the pair's two filters and rewritten by updateFilters.
-    Section::Coefficients lowCutDesign, presenceDesign, airDesign, deEssDesign;
-
+    tolvanex::VocalChain vocalChain;
     int currentProgram = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TolvanexProcessor)

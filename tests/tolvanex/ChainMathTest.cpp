@@ -1,5 +1,6 @@
-#include "ChainInspector.h"
 #include "ChainMath.h"
+#include "TolvanexProcessor.h"
+#include "VocalChain.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,11 @@ TEST (ChainMath, DelayLinesHoldThreeQuartersOfASecondPlusFour)
 
     for (const auto& c : cases)
     {
-        TolvanexProcessor p;
-        p.prepareToPlay (c.rate, 512);
-        const TolvanexProcessorInspector inspect { p };
-        EXPECT_EQ (inspect.delayBufferSize(), c.length) << c.rate;
-        EXPECT_EQ ((int) inspect.delayLine (0).size(), c.length) << c.rate;
-        EXPECT_EQ ((int) inspect.delayLine (1).size(), c.length) << c.rate;
+        tolvanex::VocalChain chain;
+        chain.prepare (c.rate);
+        EXPECT_EQ (chain.delayLineLength(), c.length) << c.rate;
+        EXPECT_EQ ((int) chain.delayLine (0).size(), c.length) << c.rate;
+        EXPECT_EQ ((int) chain.delayLine (1).size(), c.length) << c.rate;
     }
 }
 
@@ -28,7 +28,7 @@ TEST (ChainMath, BlockSizeArgumentSizesNothing)
     TolvanexProcessor small, large;
     small.prepareToPlay (48000, 16);
     large.prepareToPlay (48000, 8192);
-    EXPECT_EQ (TolvanexProcessorInspector { small }.delayBufferSize(), TolvanexProcessorInspector { large }.delayBufferSize());
+    EXPECT_EQ (small.chain().delayLineLength(), large.chain().delayLineLength());
 }
 
 TEST (ChainMath, DelayLengthInWholeSamples)

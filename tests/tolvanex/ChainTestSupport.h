@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ChainInspector.h"
 #include "ProcessorTestSupport.h"
 #include "ReferenceChain.h"
+#include "VocalChain.h"
 
 #include <cmath>
 #include <cstring>
@@ -73,6 +73,17 @@ inline void processInBlocks (TolvanexProcessor& p, juce::AudioBuffer<float>& buf
     }
 }
 
+inline void processInBlocks (VocalChain& chain, const VocalChain::Parameters& parameters,
+                             juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int n = std::min (blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        chain.process (block.getArrayOfWritePointers(), block.getNumChannels(), n, parameters);
+    }
+}
+
 inline void processInBlocks (ReferenceChain& chain, const ReferenceChain::Params& params,
                              juce::AudioBuffer<float>& buffer, int blockSize)
 {
@@ -113,5 +124,19 @@ inline juce::AudioBuffer<float> copyOf (const juce::AudioBuffer<float>& buffer)
     juce::AudioBuffer<float> copy;
     copy.makeCopyOf (buffer);
     return copy;
+}
+
+inline bool isSilent (const std::vector<float>& line)
+{
+    for (auto v : line)
+        if (v != 0.0f)
+            return false;
+    return true;
+}
+
+// Whether a filter's memory is all zeros.
+inline bool hasSilentState (const SecondOrderSection& filter)
+{
+    return filter.s1 == 0.0f && filter.s2 == 0.0f;
 }
 } // namespace tolvanex::test

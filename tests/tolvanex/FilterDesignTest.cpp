@@ -103,18 +103,18 @@ TEST (FilterDesigns, EveryEngagedBlockDesignsFromTheCurrentParameters)
         EXPECT_EQ ((std::array<float, 5> { actual.b0, actual.b1, actual.b2, actual.a1, actual.a2 }),
                    (std::array<float, 5> { c[0], c[1], c[2], c[3], c[4] }));
     };
-    expectDesign (TolvanexProcessorInspector::lowCutDesign (p), Coeffs::makeHighPass (48000.0, 150.0f));
-    expectDesign (TolvanexProcessorInspector::presenceDesign (p),
+    expectDesign (p.chain().lowCutDesign(), Coeffs::makeHighPass (48000.0, 150.0f));
+    expectDesign (p.chain().presenceDesign(),
                   Coeffs::makePeakFilter (48000.0, 4200.0f, 0.9f, powf (10.0f, -4.0f * 0.05f)));
-    expectDesign (TolvanexProcessorInspector::airDesign (p),
+    expectDesign (p.chain().airDesign(),
                   Coeffs::makeHighShelf (48000.0, 11000.0f, 0.6f, powf (10.0f, 7.5f * 0.05f)));
-    expectDesign (TolvanexProcessorInspector::deEssDesign (p), Coeffs::makeHighPass (48000.0, 5500.0f));
+    expectDesign (p.chain().deEssDesign(), Coeffs::makeHighPass (48000.0, 5500.0f));
 
     // A bypassed block designs nothing.
     setPlainValue (p, "engage", 0.0f);
     setPlainValue (p, "hpf", 200.0f);
     p.processBlock (buffer, midi);
-    expectDesign (TolvanexProcessorInspector::lowCutDesign (p), Coeffs::makeHighPass (48000.0, 150.0f));
+    expectDesign (p.chain().lowCutDesign(), Coeffs::makeHighPass (48000.0, 150.0f));
 }
 
 // The chain's inline second-order section against JUCE's filter, on designs from across the

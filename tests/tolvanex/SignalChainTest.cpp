@@ -28,6 +28,16 @@ juce::AudioBuffer<float> render (TolvanexProcessor& p, const juce::AudioBuffer<f
     processInBlocks (p, buffer, blockSize);
     return buffer;
 }
+
+juce::AudioBuffer<float> render (tolvanex::VocalChain& chain, const tolvanex::VocalChain::Parameters& parameters,
+                                 const juce::AudioBuffer<float>& input, int blockSize)
+{
+    auto buffer = copyOf (input);
+    processInBlocks (chain, parameters, buffer, blockSize);
+    return buffer;
+}
+
+using Parameters = tolvanex::VocalChain::Parameters;
 } // namespace
 
 // The processor against a literal rendering of the chain on JUCE's allocating designers: this
@@ -132,16 +142,16 @@ TEST (SignalChain, EngageOffPassesAudioThroughAndFreezesAllState)
     processInBlocks (withBypass, a, 512);
     processInBlocks (without, b, 512);
 
-    const TolvanexProcessorInspector inspect { withBypass };
-    const auto gateBefore = inspect.gateEnvelope();
-    const auto writePosBefore = inspect.delayWritePos();
+    const auto& chain = withBypass.chain();
+    const auto gateBefore = chain.gateEnvelope();
+    const auto writePosBefore = chain.delayWritePosition();
 
     setPlainValue (withBypass, "engage", 0.0f);
     auto through = copyOf (bypassed);
     processInBlocks (withBypass, through, 256);
     EXPECT_EQ (firstDifference (through, bypassed), -1);
-    EXPECT_EQ (inspect.gateEnvelope(), gateBefore);
-    EXPECT_EQ (inspect.delayWritePos(), writePosBefore);
+    EXPECT_EQ (chain.gateEnvelope(), gateBefore);
+    EXPECT_EQ (chain.delayWritePosition(), writePosBefore);
 
     // Engaged again, it continues exactly where it stopped.
     setPlainValue (withBypass, "engage", 1.0f);
@@ -154,22 +164,25 @@ TEST (SignalChain, EngageOffPassesAudioThroughAndFreezesAllState)
 TEST (SignalChain, BlocksBeforeTheFirstPrepareOrAfterAnUnusableRatePassThrough)
 {
     const auto input = testSignal (2, 2048, 44100.0);
+    const Parameters parameters;
 
-    TolvanexProcessor unprepared;
-    EXPECT_EQ (firstDifference (render (unprepared, input, 512), input), -1);
+    tolvanex::VocalChain unprepared;
+    EXPECT_EQ (firstDifference (render (unprepared, parameters, input, 512), input), -1);
+    TolvanexProcessor unpreparedProcessor;
+    EXPECT_EQ (firstDifference (render (unpreparedProcessor, input, 512), input), -1);
 
     for (const double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
                                std::numeric_limits<double>::infinity(), 1.0e12 })
     {
-        TolvanexProcessor p;
-        p.prepareToPlay (44100.0, 512);
-        p.prepareToPlay (rate, 512);
-        EXPECT_EQ (firstDifference (render (p, input, 512), input), -1) << rate;
-        EXPECT_EQ (TolvanexProcessorInspector { p }.delayBufferSize(), 1);
+        tolvanex::VocalChain chain;
+        chain.prepare (44100.0);
+        chain.prepare (rate);
+        EXPECT_EQ (firstDifference (render (chain, parameters, input, 512), input), -1) << rate;
+        EXPECT_EQ (chain.delayLineLength(), 1);
 
         // A usable rate brings the chain back.
-        p.prepareToPlay (44100.0, 512);
-        EXPECT_NE (firstDifference (render (p, input, 512), input), -1);
+        chain.prepare (44100.0);
+        EXPECT_NE (firstDifference (render (chain, parameters, input, 512), input), -1);
     }
 }
 
@@ -177,29 +190,29 @@ TEST (SignalChain, SecondPrepareClearsEverything)
 {
     const auto input = testSignal (2, 8192, 48000.0);
     juce::AudioBuffer<float> silence (2, 4096);
+    const Parameters parameters;
 
-    TolvanexProcessor used;
-    used.prepareToPlay (48000.0, 512);
-    render (used, input, 512);
+    tolvanex::VocalChain used;
+    used.prepare (48000.0);
+    render (used, parameters, input, 512);
     silence.clear();
-    EXPECT_GT (render (used, silence, 512).getMagnitude (0, 4096), 0.0f); // tails before
+    EXPECT_GT (render (used, parameters, silence, 512).getMagnitude (0, 4096), 0.0f); // tails before
 
-    used.prepareToPlay (48000.0, 512);
-    const TolvanexProcessorInspector inspect { used };
-    EXPECT_EQ (inspect.delayWritePos(), 0);
-    EXPECT_EQ (inspect.gateEnvelope(), 1.0f);
-    EXPECT_EQ (inspect.compEnvelope(), 0.0f);
-    EXPECT_EQ (inspect.deEssEnvelope(), 0.0f);
-    EXPECT_TRUE (inspect.delayLineIsSilent (0));
-    EXPECT_TRUE (inspect.delayLineIsSilent (1));
+    used.prepare (48000.0);
+    EXPECT_EQ (used.delayWritePosition(), 0);
+    EXPECT_EQ (used.gateEnvelope(), 1.0f);
+    EXPECT_EQ (used.compEnvelope(), 0.0f);
+    EXPECT_EQ (used.deEssEnvelope(), 0.0f);
+    EXPECT_TRUE (isSilent (used.delayLine (0)));
+    EXPECT_TRUE (isSilent (used.delayLine (1)));
     for (int k = 0; k < 2; ++k)
     {
-        EXPECT_TRUE (TolvanexProcessorInspector::lowCutFilterIsSilent (used, k));
-        EXPECT_TRUE (TolvanexProcessorInspector::deEssFilterIsSilent (used, k));
+        EXPECT_TRUE (hasSilentState (used.lowCutFilter (k)));
+        EXPECT_TRUE (hasSilentState (used.deEssFilter (k)));
     }
 
     // No filter, delay or reverb tail survives.
-    EXPECT_EQ (render (used, silence, 512).getMagnitude (0, 4096), 0.0f);
+    EXPECT_EQ (render (used, parameters, silence, 512).getMagnitude (0, 4096), 0.0f);
 }
 
 TEST (SignalChain, SecondPrepareWithoutReverbStartsLikeAFreshInstance)
@@ -221,40 +234,38 @@ TEST (SignalChain, SecondPrepareWithoutReverbStartsLikeAFreshInstance)
 
 TEST (SignalChain, MonoUsesTheFirstElementOfEveryPair)
 {
-    TolvanexProcessor p;
-    setMono (p);
-    p.prepareToPlay (44100.0, 512);
+    tolvanex::VocalChain chain;
+    chain.prepare (44100.0);
     auto buffer = testSignal (1, 4096, 44100.0);
-    processInBlocks (p, buffer, 512);
+    processInBlocks (chain, Parameters(), buffer, 512);
 
-    const TolvanexProcessorInspector inspect { p };
-    EXPECT_FALSE (inspect.delayLineIsSilent (0));
-    EXPECT_TRUE (inspect.delayLineIsSilent (1));
-    EXPECT_FALSE (TolvanexProcessorInspector::lowCutFilterIsSilent (p, 0));
-    EXPECT_TRUE (TolvanexProcessorInspector::lowCutFilterIsSilent (p, 1));
+    EXPECT_FALSE (isSilent (chain.delayLine (0)));
+    EXPECT_TRUE (isSilent (chain.delayLine (1)));
+    EXPECT_FALSE (hasSilentState (chain.lowCutFilter (0)));
+    EXPECT_TRUE (hasSilentState (chain.lowCutFilter (1)));
 }
 
 TEST (SignalChain, StereoReverbFeedsAcrossTheChannels)
 {
     // A signal on the left only: everything before the reverb keeps the channels apart, so
     // anything on the right comes from processStereo.
-    TolvanexProcessor p;
-    p.prepareToPlay (44100.0, 512);
+    tolvanex::VocalChain chain;
+    chain.prepare (44100.0);
     auto buffer = testSignal (2, 8192, 44100.0);
     buffer.clear (1, 0, buffer.getNumSamples());
-    processInBlocks (p, buffer, 512);
+    processInBlocks (chain, Parameters(), buffer, 512);
 
     EXPECT_GT (buffer.getMagnitude (1, 0, buffer.getNumSamples()), 1.0e-3f);
-    const TolvanexProcessorInspector inspect { p };
-    EXPECT_FALSE (inspect.delayLineIsSilent (0));
-    EXPECT_TRUE (inspect.delayLineIsSilent (1));
+    EXPECT_FALSE (isSilent (chain.delayLine (0)));
+    EXPECT_TRUE (isSilent (chain.delayLine (1)));
 
-    TolvanexProcessor dry;
-    setPlainValue (dry, "verb", 0.0f);
-    dry.prepareToPlay (44100.0, 512);
+    tolvanex::VocalChain dry;
+    Parameters withoutReverb;
+    withoutReverb.verb = 0.0f;
+    dry.prepare (44100.0);
     buffer = testSignal (2, 8192, 44100.0);
     buffer.clear (1, 0, buffer.getNumSamples());
-    processInBlocks (dry, buffer, 512);
+    processInBlocks (dry, withoutReverb, buffer, 512);
     EXPECT_EQ (buffer.getMagnitude (1, 0, buffer.getNumSamples()), 0.0f);
 }
 
@@ -292,58 +303,57 @@ TEST (SignalChain, AnIsolatedTransientEchoesAfterExactlyTheDelayLength)
 
 TEST (SignalChain, DelayOffLeavesTheLinesAloneWhileTheWritePositionMoves)
 {
-    TolvanexProcessor p;
-    p.prepareToPlay (44100.0, 512);
+    tolvanex::VocalChain chain;
+    chain.prepare (44100.0);
+    Parameters parameters;
     auto buffer = testSignal (2, 5000, 44100.0);
-    processInBlocks (p, buffer, 500);
-    const TolvanexProcessorInspector inspect { p };
-    const auto lineBefore = inspect.delayLine (0);
+    processInBlocks (chain, parameters, buffer, 500);
+    const auto lineBefore = chain.delayLine (0);
 
-    setPlainValue (p, "delaymix", 0.0f);
+    parameters.delayMix = 0.0f;
     auto more = testSignal (2, 40000, 44100.0, 9);
-    processInBlocks (p, more, 500);
+    processInBlocks (chain, parameters, more, 500);
 
-    EXPECT_EQ (inspect.delayLine (0), lineBefore);
-    EXPECT_EQ (inspect.delayWritePos(), (5000 + 40000) % 33079);
+    EXPECT_EQ (chain.delayLine (0), lineBefore);
+    EXPECT_EQ (chain.delayWritePosition(), (5000 + 40000) % 33079);
 }
 
 TEST (SignalChain, DeEssOffLeavesItsFilterAndFollowerAlone)
 {
-    TolvanexProcessor p;
-    setPlainValue (p, "deess", 0.0f);
-    p.prepareToPlay (44100.0, 512);
+    tolvanex::VocalChain chain;
+    Parameters parameters;
+    parameters.deess = 0.0f;
+    chain.prepare (44100.0);
     auto buffer = testSignal (2, 8192, 44100.0);
-    processInBlocks (p, buffer, 512);
+    processInBlocks (chain, parameters, buffer, 512);
 
-    EXPECT_EQ (TolvanexProcessorInspector { p }.deEssEnvelope(), 0.0f);
-    EXPECT_TRUE (TolvanexProcessorInspector::deEssFilterIsSilent (p, 0));
+    EXPECT_EQ (chain.deEssEnvelope(), 0.0f);
+    EXPECT_TRUE (hasSilentState (chain.deEssFilter (0)));
 
-    setPlainValue (p, "deess", 0.01f);
+    parameters.deess = 0.01f;
     buffer = testSignal (2, 8192, 44100.0);
-    processInBlocks (p, buffer, 512);
-    EXPECT_GT (TolvanexProcessorInspector { p }.deEssEnvelope(), 0.0f);
-    EXPECT_FALSE (TolvanexProcessorInspector::deEssFilterIsSilent (p, 0));
+    processInBlocks (chain, parameters, buffer, 512);
+    EXPECT_GT (chain.deEssEnvelope(), 0.0f);
+    EXPECT_FALSE (hasSilentState (chain.deEssFilter (0)));
 }
 
 TEST (SignalChain, GateFollowerStartsOpenAndDecaysPerUpdate)
 {
     for (const int channels : { 1, 2 })
     {
-        TolvanexProcessor p;
-        if (channels == 1)
-            setMono (p);
-        p.prepareToPlay (44100.0, 512);
-        EXPECT_EQ (TolvanexProcessorInspector { p }.gateEnvelope(), 1.0f);
+        tolvanex::VocalChain chain;
+        chain.prepare (44100.0);
+        EXPECT_EQ (chain.gateEnvelope(), 1.0f);
 
         juce::AudioBuffer<float> silence (channels, 300);
         silence.clear();
-        processInBlocks (p, silence, 300);
+        processInBlocks (chain, Parameters(), silence, 300);
 
         // Both channels update the one shared follower at every sample index.
         float expected = 1.0f;
         for (int i = 0; i < 300 * channels; ++i)
             expected = expected * 0.999f + 0.001f * 0.0f;
-        EXPECT_EQ (TolvanexProcessorInspector { p }.gateEnvelope(), expected) << channels;
+        EXPECT_EQ (chain.gateEnvelope(), expected) << channels;
     }
 }
 
@@ -372,13 +382,13 @@ TEST (SignalChain, NonFiniteInputIsTakenAsSilence)
 
 TEST (SignalChain, EmptyBlocksMoveNothing)
 {
-    TolvanexProcessor p;
-    p.prepareToPlay (44100.0, 512);
-    juce::AudioBuffer<float> empty (2, 0);
-    juce::MidiBuffer midi;
-    p.processBlock (empty, midi);
-    EXPECT_EQ (TolvanexProcessorInspector { p }.delayWritePos(), 0);
-    EXPECT_EQ (TolvanexProcessorInspector { p }.gateEnvelope(), 1.0f);
+    tolvanex::VocalChain chain;
+    chain.prepare (44100.0);
+    float left = 0.0f, right = 0.0f;
+    float* const channels[] = { &left, &right };
+    chain.process (channels, 2, 0, Parameters());
+    EXPECT_EQ (chain.delayWritePosition(), 0);
+    EXPECT_EQ (chain.gateEnvelope(), 1.0f);
 }
 
 TEST (SignalChain, ParameterValuesThatAreNotNumbersReadAsTheirDefaults)
