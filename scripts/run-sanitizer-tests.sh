@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The reliability stages of the test command (scripts/run-tests.sh calls this last):
 #   asan  the native test suite built with AddressSanitizer + UndefinedBehaviorSanitizer
-#         (Wine tests left out: they run the unsanitized Windows binaries);
+#         (left out: Wine tests, which run the unsanitized Windows binaries, and tests in which a
+#         host of another build loads our modules, label foreign-host);
 #   tsan  the tests labelled "concurrency" built with ThreadSanitizer;
 #   fuzz  each libFuzzer target for VOCAL_FUZZ_SECONDS (default 60) seconds.
 # The asan and tsan builds leave out JUCE (a sanitized JUCE compile costs more than this whole
