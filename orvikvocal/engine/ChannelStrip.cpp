@@ -76,6 +76,32 @@ void filter(ChannelState (&channels)[2], const Section (&sections)[N], float* io
         s[k].storeState(channels[0].*sections[k], channels[1].*sections[k]);
 }
 
+// 10^x in place over n values of which many are usually 0 (a stage at or below its threshold):
+// groups of zeros become 1, 10^0 exactly, and only the runs between them are evaluated.
+void exp10SkippingZeros(float* x, int32_t n) noexcept
+{
+    constexpr int32_t kGroup = 8;
+    int32_t run = -1;  // start of the run waiting for exp10
+    for (int32_t k = 0; k < n; k += kGroup) {
+        const int32_t end = std::min(n, k + kGroup);
+        bool zeros = true;
+        for (int32_t j = k; j < end; ++j)
+            zeros = zeros && x[j] == 0.0f;
+        if (!zeros) {
+            if (run < 0)
+                run = k;
+            continue;
+        }
+        if (run >= 0) {
+            f32::exp10(x + run, x + run, k - run);
+            run = -1;
+        }
+        std::fill(x + k, x + end, 1.0f);
+    }
+    if (run >= 0)
+        f32::exp10(x + run, x + run, n - run);
+}
+
 // The gains a compressor stage gives for the signal `v`: its level in dB (-120 at or below 1e-8),
 // the envelope moving towards it (release when the level is not above it), and 10^(-over (1 -
 // 1/ratio) / 20) above the threshold, 1 otherwise. The caller applies the gains.
@@ -89,33 +115,34 @@ void computeGains(ChannelState (&channels)[2], Stage stage, const float* v, floa
         gain[k] = magnitude > 0.00000001f ? magnitude : 1.0f;
     }
     f32::log10(gain, gain, n);
-    for (int32_t k = 0; k < n; ++k)
-        gain[k] = std::fabs(v[k]) > 0.00000001f ? 20.0f * gain[k] : -120.0f;
 
-    // The envelopes; `gain` turns from levels into the envelopes' distances over the thresholds.
+    // The envelopes; `gain` turns from log10 of the levels into the exponents of the gains. Both
+    // candidate envelopes are computed and one is kept, which takes the comparison off the
+    // recurrence's critical path (each lane's operations are those of the chosen coefficient).
     const CompressorStage& left = channels[0].*stage;
     const CompressorStage& right = channels[1].*stage;
     const StereoFloat attack = stereo(left.attackCoeff, right.attackCoeff);
     const StereoFloat release = stereo(left.releaseCoeff, right.releaseCoeff);
     const StereoFloat threshold = stereo(left.thresholdDb, right.thresholdDb);
+    const StereoFloat slope = stereo(1.0f - 1.0f / left.ratio, 1.0f - 1.0f / right.ratio);
+    const StereoFloat floor = stereo(0.00000001f);
+    const StereoFloat silent = stereo(-120.0f);
+    const StereoFloat zero = stereo(0.0f);
     StereoFloat envelope = stereo(left.envelopeDb, right.envelopeDb);
     for (int32_t i = 0; i < frames; ++i) {
-        const StereoFloat level = loadFrame(gain, i);
-        const StereoFloat coeff = select(level > envelope, attack, release);
-        envelope = envelope + (level - envelope) * coeff;
-        storeFrame(gain, i, envelope - threshold);
+        const StereoFloat level =
+            select(absolute(loadFrame(v, i)) > floor, stereo(20.0f) * loadFrame(gain, i), silent);
+        const StereoFloat distance = level - envelope;
+        const StereoFloat attacked = envelope + distance * attack;
+        const StereoFloat released = envelope + distance * release;
+        envelope = select(level > envelope, attacked, released);
+        const StereoFloat over = envelope - threshold;
+        storeFrame(gain, i, select(over > zero, ((-over) * slope) / stereo(20.0f), zero));
     }
     (channels[0].*stage).envelopeDb = envelope[0];
     (channels[1].*stage).envelopeDb = envelope[1];
 
-    // 10^0 is exactly 1: the gain of a stage at or below its threshold.
-    const StereoFloat slope = stereo(1.0f - 1.0f / left.ratio, 1.0f - 1.0f / right.ratio);
-    const StereoFloat zero = stereo(0.0f);
-    for (int32_t i = 0; i < frames; ++i) {
-        const StereoFloat over = loadFrame(gain, i);
-        storeFrame(gain, i, select(over > zero, ((-over) * slope) / stereo(20.0f), zero));
-    }
-    f32::exp10(gain, gain, n);
+    exp10SkippingZeros(gain, n);
 }
 
 // A compressor stage applied with its makeup gain. (The product's operands commute exactly, so
@@ -207,82 +234,109 @@ void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int
     }
 }
 
-// The running positions and filter memories of one channel's reverb, in locals for the loop.
-struct ReverbCursor {
-    float* comb[ReverbState::kNumCombs];
-    int32_t combIndex[ReverbState::kNumCombs];
-    float combState[ReverbState::kNumCombs];
-    float* allpass[ReverbState::kNumAllpasses];
-    int32_t allpassIndex[ReverbState::kNumAllpasses];
-
-    explicit ReverbCursor(ReverbState& rv) noexcept
-    {
-        for (int j = 0; j < ReverbState::kNumCombs; ++j) {
-            comb[j] = rv.combBuffer[j].data();
-            combIndex[j] = rv.combIndex[j];
-            combState[j] = rv.combFilterState[j];
-        }
-        for (int j = 0; j < ReverbState::kNumAllpasses; ++j) {
-            allpass[j] = rv.allpassBuffer[j].data();
-            allpassIndex[j] = rv.allpassIndex[j];
-        }
-    }
-
-    void storeInto(ReverbState& rv) const noexcept
-    {
-        for (int j = 0; j < ReverbState::kNumCombs; ++j) {
-            rv.combIndex[j] = combIndex[j];
-            rv.combFilterState[j] = combState[j];
-        }
-        for (int j = 0; j < ReverbState::kNumAllpasses; ++j)
-            rv.allpassIndex[j] = allpassIndex[j];
-    }
-};
-
-// One sample of one channel's reverb: four damped combs summed in order into two allpasses.
-inline float reverbSample(const ReverbState& rv, ReverbCursor& at, float keep, float in) noexcept
+// Calls visit(samples, first, count) for the one or two runs of a ring that frames [0, n) cover
+// from position `at` on (n <= length): frame `first + m` is samples[m]. Returns the position
+// after them.
+template <typename Visit>
+int32_t forRuns(float* ring, int32_t length, int32_t at, int32_t n, Visit&& visit) noexcept
 {
-    float sum = 0.0f;
-    for (int j = 0; j < ReverbState::kNumCombs; ++j) {
-        float& slot = at.comb[j][at.combIndex[j]];
-        const float o = slot;
-        sum = sum + o;
-        at.combState[j] = keep * o + rv.damping * at.combState[j];
-        slot = at.combState[j] * rv.combFeedback + in;
-        if (++at.combIndex[j] == rv.combLength[j])
-            at.combIndex[j] = 0;
+    const int32_t first = std::min(n, length - at);
+    visit(ring + at, 0, first);
+    if (first < n)
+        visit(ring, first, n - first);
+    return at + n < length ? at + n : at + n - length;
+}
+
+// The reverb over a stretch shorter than every ring, so that each comb and allpass reads only
+// what earlier stretches wrote: everything but the combs' damping memories streams over the
+// stretch, and those eight recurrences run side by side in one loop. Each sample gets exactly
+// the operations of the combs summed in order into the two allpasses, one sample at a time.
+void reverberate(ReverbState (&reverbs)[2], const float* io, float* wet,
+                 ChunkScratch::ReverbWork& w, int32_t frames) noexcept
+{
+    constexpr int kCombs = ReverbState::kNumCombs;
+    for (int c = 0; c < 2; ++c) {
+        ReverbState& rv = reverbs[c];
+        const float keep = 1.0f - rv.damping;
+        float* sum = w.sum[c];
+        for (int32_t i = 0; i < frames; ++i)
+            sum[i] = 0.0f;
+        for (int j = 0; j < kCombs; ++j) {
+            float* damped = w.damped[c][j];
+            forRuns(rv.combBuffer[j].data(), rv.combLength[j], rv.combIndex[j], frames,
+                    [&](const float* slot, int32_t first, int32_t count) {
+                        for (int32_t m = 0; m < count; ++m) {
+                            sum[first + m] = sum[first + m] + slot[m];
+                            damped[first + m] = keep * slot[m];
+                        }
+                    });
+        }
     }
 
-    float& first = at.allpass[0][at.allpassIndex[0]];
-    const float b0 = first;
-    const float v0 = sum * 0.25f + b0 * 0.5f;
-    first = v0;
-    const float a = b0 - v0 * 0.5f;
-    if (++at.allpassIndex[0] == rv.allpassLength[0])
-        at.allpassIndex[0] = 0;
+    // damped: keep * output, then the damping memory after each sample.
+    float state[2][kCombs];
+    float damping[2];
+    for (int c = 0; c < 2; ++c) {
+        damping[c] = reverbs[c].damping;
+        for (int j = 0; j < kCombs; ++j)
+            state[c][j] = reverbs[c].combFilterState[j];
+    }
+    for (int32_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            for (int j = 0; j < kCombs; ++j) {
+                state[c][j] = w.damped[c][j][i] + damping[c] * state[c][j];
+                w.damped[c][j][i] = state[c][j];
+            }
+        }
+    }
 
-    float& second = at.allpass[1][at.allpassIndex[1]];
-    const float b1 = second;
-    const float v1 = b1 * 0.5f + a;
-    second = v1;
-    if (++at.allpassIndex[1] == rv.allpassLength[1])
-        at.allpassIndex[1] = 0;
-    return b1 - v1 * 0.5f;
+    for (int c = 0; c < 2; ++c) {
+        ReverbState& rv = reverbs[c];
+        float* in = w.input;
+        for (int32_t i = 0; i < frames; ++i)
+            in[i] = 0.7f * io[2 * i + c];
+        for (int j = 0; j < kCombs; ++j) {
+            rv.combFilterState[j] = state[c][j];
+            const float* damped = w.damped[c][j];
+            const float feedback = rv.combFeedback;
+            rv.combIndex[j] = forRuns(rv.combBuffer[j].data(), rv.combLength[j], rv.combIndex[j], frames,
+                                      [&](float* slot, int32_t first, int32_t count) {
+                                          for (int32_t m = 0; m < count; ++m)
+                                              slot[m] = damped[first + m] * feedback + in[first + m];
+                                      });
+        }
+
+        // The allpasses; `sum` turns into the first one's output, then the wet signal.
+        float* sum = w.sum[c];
+        rv.allpassIndex[0] = forRuns(rv.allpassBuffer[0].data(), rv.allpassLength[0], rv.allpassIndex[0], frames,
+                                     [&](float* slot, int32_t first, int32_t count) {
+                                         for (int32_t m = 0; m < count; ++m) {
+                                             const float b = slot[m];
+                                             const float v = sum[first + m] * 0.25f + b * 0.5f;
+                                             slot[m] = v;
+                                             sum[first + m] = b - v * 0.5f;
+                                         }
+                                     });
+        rv.allpassIndex[1] = forRuns(rv.allpassBuffer[1].data(), rv.allpassLength[1], rv.allpassIndex[1], frames,
+                                     [&](float* slot, int32_t first, int32_t count) {
+                                         for (int32_t m = 0; m < count; ++m) {
+                                             const float b = slot[m];
+                                             const float v = b * 0.5f + sum[first + m];
+                                             slot[m] = v;
+                                             sum[first + m] = b - v * 0.5f;
+                                         }
+                                     });
+        for (int32_t i = 0; i < frames; ++i)
+            wet[2 * i + c] = sum[i];
+    }
 }
 
 // The reverb's wet signal joins the dry one, which falls by 0.85 of the reverb mix; then the
 // output gain and the soft clipper, which bounds the output to ±1.2.
 void reverberateAndClip(ReverbState (&reverbs)[2], const BlockValues& block, float* io, float* wet,
-                        int32_t frames) noexcept
+                        ChunkScratch::ReverbWork& w, int32_t frames) noexcept
 {
-    ReverbCursor at[2] = {ReverbCursor(reverbs[0]), ReverbCursor(reverbs[1])};
-    const float keep[2] = {1.0f - reverbs[0].damping, 1.0f - reverbs[1].damping};
-    for (int32_t k = 0; k < 2 * frames; k += 2) {
-        wet[k] = reverbSample(reverbs[0], at[0], keep[0], 0.7f * io[k]);
-        wet[k + 1] = reverbSample(reverbs[1], at[1], keep[1], 0.7f * io[k + 1]);
-    }
-    at[0].storeInto(reverbs[0]);
-    at[1].storeInto(reverbs[1]);
+    reverberate(reverbs, io, wet, w, frames);
 
     const int32_t n = 2 * frames;
     const float dryLevel = 1.0f - 0.85f * block.reverbMix;
@@ -318,7 +372,7 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
     compress(channels, &ChannelState::peak, io, work, frames);
     modulate(channels, sampleRate, block, io, work, frames);
     delay(channels, block, io, frames);
-    reverberateAndClip(reverbs, block, io, work, frames);
+    reverberateAndClip(reverbs, block, io, work, scratch.reverb, frames);
 
     for (int32_t i = 0; i < frames; ++i) {
         left[i] = io[2 * i];

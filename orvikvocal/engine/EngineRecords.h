@@ -93,6 +93,14 @@ struct ChunkScratch {
     float signal[2 * kFrames];  // the signal as it passes from stage to stage
     float work[2 * kFrames];    // a stage's levels and gains, the oscillator, the reverb's wet signal
     float band[2 * kFrames];    // the de-esser's band above the split
+
+    // The reverb's, one channel after the other ([channel][frame]).
+    struct ReverbWork {
+        float damped[2][ReverbState::kNumCombs][kFrames];  // each comb's damped output
+        float sum[2][kFrames];                             // the combs' sum, then the wet signal
+        float input[kFrames];                              // what the combs take in
+    };
+    ReverbWork reverb;
 };
 
 }  // namespace orvik
