@@ -1,9 +1,12 @@
-// The strip, run stage by stage over stretches of a block. Every stage depends only on its own
-// memory and on its input sequence, so each can run over a whole stretch before the next starts:
-// the recurrences (sections, envelopes, oscillator, smoother, delay, reverb) stay sample by
-// sample, both channels side by side, while the level detection, the gain conversion, the
-// modulation, the mixing and the soft clipper become array operations. The samples are exactly
-// those of running every stage for one sample before the next sample.
+// The strip over a chunk of a block, both channels side by side. Every stage depends only on its
+// own memory and on its input sequence, so the stages need not take the samples one at a time
+// together: the chunk is cut into short stretches and run as a wavefront, in which each loop
+// carries several stages' recurrences at once, each on its own stretch (the compressor's envelope
+// on stretch s while the de-esser's runs on s - 1, the glue's on s - 2, ...). The out-of-order
+// core then works on those independent dependency chains together instead of waiting out each
+// stage's latency in turn. Between the loops, the level detection and gain conversion of all the
+// stages in flight run as one array call each. Every lane gets exactly the float32 operations of
+// running every stage for one sample before the next sample, in the same order.
 #include <algorithm>
 #include <cmath>
 
@@ -11,70 +14,16 @@
 #include "orvikvocal/engine/Float32Math.h"
 #include "orvikvocal/engine/MathConstants.h"
 #include "orvikvocal/engine/StereoFloat.h"
+#include "orvikvocal/engine/StripStages.h"
 #include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
 namespace {
 
-using Section = BiquadSection ChannelState::*;
-using Stage = CompressorStage ChannelState::*;
-
-// A value of each channel's record, side by side.
-template <typename Record, typename Member>
-StereoFloat both(const Record (&records)[2], Member member) noexcept
-{
-    return stereo(records[0].*member, records[1].*member);
-}
-
-// Transposed direct form II, both channels; the state words are updated from their old values.
-struct StereoSection {
-    StereoFloat b0, b1, b2, a1, a2, z1, z2;
-
-    void load(const BiquadSection& l, const BiquadSection& r) noexcept
-    {
-        b0 = stereo(l.b0, r.b0);
-        b1 = stereo(l.b1, r.b1);
-        b2 = stereo(l.b2, r.b2);
-        a1 = stereo(l.a1, r.a1);
-        a2 = stereo(l.a2, r.a2);
-        z1 = stereo(l.z1, r.z1);
-        z2 = stereo(l.z2, r.z2);
-    }
-
-    void storeState(BiquadSection& l, BiquadSection& r) const noexcept
-    {
-        l.z1 = z1[0];
-        r.z1 = z1[1];
-        l.z2 = z2[0];
-        r.z2 = z2[1];
-    }
-
-    StereoFloat run(StereoFloat u) noexcept
-    {
-        const StereoFloat y = b0 * u + z1;
-        z1 = (b1 * u - a1 * y) + z2;
-        z2 = b2 * u - a2 * y;
-        return y;
-    }
-};
-
-// Runs the stretch through the sections in order.
-template <int N>
-void filter(ChannelState (&channels)[2], const Section (&sections)[N], float* io,
-            int32_t frames) noexcept
-{
-    StereoSection s[N];
-    for (int k = 0; k < N; ++k)
-        s[k].load(channels[0].*sections[k], channels[1].*sections[k]);
-    for (int32_t i = 0; i < frames; ++i) {
-        StereoFloat v = loadFrame(io, i);
-        for (int k = 0; k < N; ++k)
-            v = s[k].run(v);
-        storeFrame(io, i, v);
-    }
-    for (int k = 0; k < N; ++k)
-        s[k].storeState(channels[0].*sections[k], channels[1].*sections[k]);
-}
+using strip::Follower;
+using strip::StereoSection;
+using Staging = ChunkScratch::Staging;
+constexpr int32_t kStretch = Staging::kStretch;
 
 // 10^x in place over n values of which many are usually 0 (a stage at or below its threshold):
 // groups of zeros become 1, 10^0 exactly, and only the runs between them are evaluated.
@@ -86,7 +35,7 @@ void exp10SkippingZeros(float* x, int32_t n) noexcept
         const int32_t end = std::min(n, k + kGroup);
         bool zeros = true;
         for (int32_t j = k; j < end; ++j)
-            zeros = zeros && x[j] == 0.0f;
+            zeros &= x[j] == 0.0f;
         if (!zeros) {
             if (run < 0)
                 run = k;
@@ -102,83 +51,15 @@ void exp10SkippingZeros(float* x, int32_t n) noexcept
         f32::exp10(x + run, x + run, n - run);
 }
 
-// The gains a compressor stage gives for the signal `v`: its level in dB (-120 at or below 1e-8),
-// the envelope moving towards it (release when the level is not above it), and 10^(-over (1 -
-// 1/ratio) / 20) above the threshold, 1 otherwise. The caller applies the gains.
-void computeGains(ChannelState (&channels)[2], Stage stage, const float* v, float* gain,
-                  int32_t frames) noexcept
-{
-    // Only levels above 1e-8 are taken; the others (silence above all) ask log10 for 1.
-    const int32_t n = 2 * frames;
-    for (int32_t k = 0; k < n; ++k) {
-        const float magnitude = std::fabs(v[k]);
-        gain[k] = magnitude > 0.00000001f ? magnitude : 1.0f;
-    }
-    f32::log10(gain, gain, n);
-
-    // The envelopes; `gain` turns from log10 of the levels into the exponents of the gains. Both
-    // candidate envelopes are computed and one is kept, which takes the comparison off the
-    // recurrence's critical path (each lane's operations are those of the chosen coefficient).
-    const CompressorStage& left = channels[0].*stage;
-    const CompressorStage& right = channels[1].*stage;
-    const StereoFloat attack = stereo(left.attackCoeff, right.attackCoeff);
-    const StereoFloat release = stereo(left.releaseCoeff, right.releaseCoeff);
-    const StereoFloat threshold = stereo(left.thresholdDb, right.thresholdDb);
-    const StereoFloat slope = stereo(1.0f - 1.0f / left.ratio, 1.0f - 1.0f / right.ratio);
-    const StereoFloat floor = stereo(0.00000001f);
-    const StereoFloat silent = stereo(-120.0f);
-    const StereoFloat zero = stereo(0.0f);
-    StereoFloat envelope = stereo(left.envelopeDb, right.envelopeDb);
-    for (int32_t i = 0; i < frames; ++i) {
-        const StereoFloat level =
-            select(absolute(loadFrame(v, i)) > floor, stereo(20.0f) * loadFrame(gain, i), silent);
-        const StereoFloat distance = level - envelope;
-        const StereoFloat attacked = envelope + distance * attack;
-        const StereoFloat released = envelope + distance * release;
-        envelope = select(level > envelope, attacked, released);
-        const StereoFloat over = envelope - threshold;
-        storeFrame(gain, i, select(over > zero, ((-over) * slope) / stereo(20.0f), zero));
-    }
-    (channels[0].*stage).envelopeDb = envelope[0];
-    (channels[1].*stage).envelopeDb = envelope[1];
-
-    exp10SkippingZeros(gain, n);
-}
-
-// A compressor stage applied with its makeup gain. (The product's operands commute exactly, so
-// one form serves every stage.)
-void compress(ChannelState (&channels)[2], Stage stage, float* io, float* gain,
-              int32_t frames) noexcept
-{
-    computeGains(channels, stage, io, gain, frames);
-    const StereoFloat makeup = stereo((channels[0].*stage).makeupGain, (channels[1].*stage).makeupGain);
-    for (int32_t i = 0; i < frames; ++i)
-        storeFrame(io, i, (loadFrame(gain, i) * loadFrame(io, i)) * makeup);
-}
-
-// Only the band above the split is reduced; the rest of the signal passes unchanged.
-void deEss(ChannelState (&channels)[2], float* io, float* band, float* gain, int32_t frames) noexcept
-{
-    std::copy(io, io + 2 * frames, band);
-    filter<1>(channels, {&ChannelState::sibilanceSplit}, band, frames);
-    computeGains(channels, &ChannelState::deEsser, band, gain, frames);
-    const StereoFloat makeup = stereo(channels[0].deEsser.makeupGain, channels[1].deEsser.makeupGain);
-    for (int32_t i = 0; i < frames; ++i) {
-        const StereoFloat s = loadFrame(band, i);
-        storeFrame(io, i, (loadFrame(gain, i) * s) * makeup + (loadFrame(io, i) - s));
-    }
-}
-
-// A 0.2 Hz oscillator sways the level by up to the modulation depth; a one-pole smoother at
-// 2020 Hz follows.
-void modulate(ChannelState (&channels)[2], float rate, const BlockValues& block, float* io,
-              float* wave, int32_t frames) noexcept
+// The 0.2 Hz oscillator that sways the level (the right channel runs 1.7 radians ahead), as
+// the cosine the modulation multiplies by; it depends on nothing but its phase.
+void oscillate(ChannelState (&channels)[2], float rate, float* wave, int32_t frames) noexcept
 {
     const int32_t n = 2 * frames;
     const StereoFloat step = stereo(1.2566371f / rate);
     const StereoFloat twoPi = stereo(kTwoPi);
-    const StereoFloat offset = stereo(0.0f, 1.7f);  // radians; the right runs ahead
-    StereoFloat phase = both(channels, &ChannelState::lfoPhase);
+    const StereoFloat offset = stereo(0.0f, 1.7f);
+    StereoFloat phase = stereo(channels[0].lfoPhase, channels[1].lfoPhase);
     for (int32_t i = 0; i < frames; ++i) {
         const StereoFloat p = step + phase;
         phase = select(p > twoPi, p - twoPi, p);
@@ -192,46 +73,6 @@ void modulate(ChannelState (&channels)[2], float rate, const BlockValues& block,
     for (int32_t k = 0; k < n; ++k)
         wave[k] = ((wave[k] * 0.5f + 0.5f) * span) * 0.01f;
     f32::cos(wave, wave, n);
-    const float depth = block.modulationDepth;
-    const float rest = 1.0f - depth;
-    for (int32_t k = 0; k < n; ++k)
-        wave[k] = (wave[k] * io[k]) * depth + rest * io[k];
-
-    const StereoFloat coeff = both(channels, &ChannelState::smoothingCoeff);
-    StereoFloat smoothed = both(channels, &ChannelState::smoothedSample);
-    for (int32_t i = 0; i < frames; ++i) {
-        smoothed = (loadFrame(wave, i) - smoothed) * coeff + smoothed;
-        storeFrame(io, i, smoothed);
-    }
-    channels[0].smoothedSample = smoothed[0];
-    channels[1].smoothedSample = smoothed[1];
-}
-
-// Echoes repeat delaySamples apart, each delayFeedback times the previous; the read precedes the
-// write.
-void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int32_t frames) noexcept
-{
-    const float dry = 1.0f - block.delayMix;
-    for (int c = 0; c < 2; ++c) {
-        ChannelState& ch = channels[c];
-        float* line = ch.delayLine.data();
-        const int32_t length = ch.delayLine.size();
-        int32_t write = ch.delayWriteIndex;
-        int32_t read = write - block.delaySamples;
-        while (read < 0)
-            read += length;
-        for (int32_t k = c; k < 2 * frames; k += 2) {
-            const float m = io[k];
-            const float e = line[read];
-            line[write] = block.delayFeedback * e + m;
-            if (++write == length)
-                write = 0;
-            if (++read == length)
-                read = 0;
-            io[k] = dry * m + block.delayMix * e;
-        }
-        ch.delayWriteIndex = write;
-    }
 }
 
 // Calls visit(samples, first, count) for the one or two runs of a ring that frames [0, n) cover
@@ -251,6 +92,7 @@ int32_t forRuns(float* ring, int32_t length, int32_t at, int32_t n, Visit&& visi
 // what earlier stretches wrote: everything but the combs' damping memories streams over the
 // stretch, and those eight recurrences run side by side in one loop. Each sample gets exactly
 // the operations of the combs summed in order into the two allpasses, one sample at a time.
+// `io` and `wet` are interleaved.
 void reverberate(ReverbState (&reverbs)[2], const float* io, float* wet,
                  ChunkScratch::ReverbWork& w, int32_t frames) noexcept
 {
@@ -332,51 +174,217 @@ void reverberate(ReverbState (&reverbs)[2], const float* io, float* wet,
 }
 
 // The reverb's wet signal joins the dry one, which falls by 0.85 of the reverb mix; then the
-// output gain and the soft clipper, which bounds the output to ±1.2.
-void reverberateAndClip(ReverbState (&reverbs)[2], const BlockValues& block, float* io, float* wet,
-                        ChunkScratch::ReverbWork& w, int32_t frames) noexcept
+// output gain and the division by the clipper's bound (the clipper itself runs over the chunk).
+void reverberateAndMix(ReverbState (&reverbs)[2], const BlockValues& block, float* io, float* wet,
+                       ChunkScratch::ReverbWork& w, int32_t frames) noexcept
 {
     reverberate(reverbs, io, wet, w, frames);
-
     const int32_t n = 2 * frames;
     const float dryLevel = 1.0f - 0.85f * block.reverbMix;
     for (int32_t k = 0; k < n; ++k) {
         const float mixed = (wet[k] * block.reverbMix) + dryLevel * io[k];
         io[k] = (mixed * block.outputGain) / 1.2f;
     }
-    f32::tanh(io, io, n);
-    for (int32_t k = 0; k < n; ++k)
-        io[k] = io[k] * 1.2f;
 }
+
+// Echoes repeat delaySamples apart, each delayFeedback times the previous; the read precedes the
+// write.
+struct DelayTap {
+    float* line;
+    int32_t length;
+    int32_t write;
+    int32_t read;
+
+    void load(ChannelState& ch, int32_t delaySamples) noexcept
+    {
+        line = ch.delayLine.data();
+        length = ch.delayLine.size();
+        write = ch.delayWriteIndex;
+        read = write - delaySamples;
+        while (read < 0)
+            read += length;
+    }
+
+    float run(float m, float feedback, float dry, float mix) noexcept
+    {
+        const float e = line[read];
+        line[write] = feedback * e + m;
+        if (++write == length)
+            write = 0;
+        if (++read == length)
+            read = 0;
+        return dry * m + mix * e;
+    }
+};
+
+// Which frames of the chunk a stage works on at a step of the wavefront: stretch `step - lag`,
+// if there is one.
+struct Span {
+    int32_t start = 0;  // first frame
+    int32_t count = 0;  // 0: nothing at this step
+};
+
+struct Wavefront {
+    int32_t frames;
+    int32_t stretches;
+
+    Span at(int32_t step, int32_t lag) const noexcept
+    {
+        const int32_t s = step - lag;
+        if (s < 0 || s >= stretches)
+            return {};
+        const int32_t start = s * kStretch;
+        return {start, std::min(kStretch, frames - start)};
+    }
+};
 
 }  // namespace
 
+// The wavefront. Per step, loop A runs, each on its own stretch: the input sections and the
+// compressor's level (lag 0), the compressor's gain with the de-esser's split and level (lag 1),
+// the de-esser's gain with the presence and air sections and the glue's level (lag 2), and the
+// peak limiter's gain with the modulation, the smoother and the delay (lag 4). log10 of the three
+// levels follows in one call. Loop B runs the envelopes: the compressor's (lag 0), the
+// de-esser's (1), the glue's (2) and the peak limiter's (3); exp10 of the four follows in one
+// call, then the glue's gain and the peak limiter's level (lag 2) and its log10. The reverb takes
+// the stretch loop A finished (lag 4). Staging arrays carry the levels and gains from step to
+// step, one stretch per stage, so that each array call covers every stage in flight.
 void VocalEngine::processStretch(float* left, float* right, int32_t frames,
                                  const BlockValues& block) noexcept
 {
     float* io = scratch.signal;
-    float* work = scratch.work;
+    float* band = scratch.band;
+    float* wave = scratch.work;
+    Staging& st = scratch.staging;
     for (int32_t i = 0; i < frames; ++i) {
         // A non-finite sample would stay in every memory of the strip until reset.
         io[2 * i] = std::isfinite(left[i]) ? left[i] : 0.0f;
         io[2 * i + 1] = std::isfinite(right[i]) ? right[i] : 0.0f;
     }
+    oscillate(channels, sampleRate, wave, frames);
 
-    filter<4>(channels, {&ChannelState::lowCut, &ChannelState::bodyLow, &ChannelState::bodyMid,
-                         &ChannelState::midCut},
-              io, frames);
-    compress(channels, &ChannelState::compressor, io, work, frames);
-    deEss(channels, io, scratch.band, work, frames);
-    filter<2>(channels, {&ChannelState::presence, &ChannelState::air}, io, frames);
-    compress(channels, &ChannelState::glue, io, work, frames);
-    compress(channels, &ChannelState::peak, io, work, frames);
-    modulate(channels, sampleRate, block, io, work, frames);
-    delay(channels, block, io, frames);
-    reverberateAndClip(reverbs, block, io, work, scratch.reverb, frames);
+    ChannelState (&ch)[2] = channels;
+    StereoSection input[4], split, tone[2];
+    input[0].load(ch, &ChannelState::lowCut);
+    input[1].load(ch, &ChannelState::bodyLow);
+    input[2].load(ch, &ChannelState::bodyMid);
+    input[3].load(ch, &ChannelState::midCut);
+    split.load(ch, &ChannelState::sibilanceSplit);
+    tone[0].load(ch, &ChannelState::presence);
+    tone[1].load(ch, &ChannelState::air);
+    Follower comp, deEss, glue, peak;
+    comp.load(ch, &ChannelState::compressor);
+    deEss.load(ch, &ChannelState::deEsser);
+    glue.load(ch, &ChannelState::glue);
+    peak.load(ch, &ChannelState::peak);
+    const StereoFloat smoothing = stereo(ch[0].smoothingCoeff, ch[1].smoothingCoeff);
+    StereoFloat smoothed = stereo(ch[0].smoothedSample, ch[1].smoothedSample);
+    const StereoFloat depth = stereo(block.modulationDepth);
+    const StereoFloat rest = stereo(1.0f - block.modulationDepth);
+    DelayTap tap[2];
+    tap[0].load(ch[0], block.delaySamples);
+    tap[1].load(ch[1], block.delaySamples);
+    const float dry = 1.0f - block.delayMix;
 
+    const Wavefront wf{frames, (frames + kStretch - 1) / kStretch};
+    constexpr int32_t kLastLag = 4;
+    for (int32_t step = 0; step < wf.stretches + kLastLag; ++step) {
+        // Loop A.
+        const Span a0 = wf.at(step, 0), a1 = wf.at(step, 1), a2 = wf.at(step, 2), a4 = wf.at(step, 4);
+        for (int32_t i = 0; i < kStretch; ++i) {
+            if (i < a0.count) {
+                StereoFloat x = loadFrame(io, a0.start + i);
+                for (StereoSection& s : input)
+                    x = s.run(x);
+                storeFrame(io, a0.start + i, x);
+                storeFrame(st.level[0], i, strip::levelInput(x));
+            }
+            if (i < a1.count) {
+                const int32_t f = a1.start + i;
+                const StereoFloat x = comp.apply(loadFrame(st.gain[0], i), loadFrame(io, f));
+                storeFrame(io, f, x);
+                const StereoFloat b = split.run(x);
+                storeFrame(band, f, b);
+                storeFrame(st.level[1], i, strip::levelInput(b));
+            }
+            if (i < a2.count) {
+                const int32_t f = a2.start + i;
+                const StereoFloat s = loadFrame(band, f);
+                StereoFloat x = deEss.apply(loadFrame(st.gain[1], i), s) + (loadFrame(io, f) - s);
+                x = tone[1].run(tone[0].run(x));
+                storeFrame(io, f, x);
+                storeFrame(st.level[2], i, strip::levelInput(x));
+            }
+            if (i < a4.count) {
+                const int32_t f = a4.start + i;
+                const StereoFloat x = peak.apply(loadFrame(st.gain[3], i), loadFrame(io, f));
+                const StereoFloat w = (loadFrame(wave, f) * x) * depth + rest * x;
+                smoothed = (w - smoothed) * smoothing + smoothed;
+                storeFrame(io, f,
+                           stereo(tap[0].run(smoothed[0], block.delayFeedback, dry, block.delayMix),
+                                  tap[1].run(smoothed[1], block.delayFeedback, dry, block.delayMix)));
+            }
+        }
+        if (a4.count > 0)
+            reverberateAndMix(reverbs, block, io + 2 * a4.start, scratch.reverb.wet, scratch.reverb, a4.count);
+        {
+            const int32_t first = a0.count > 0 ? 0 : a1.count > 0 ? 1 : 2;
+            const int32_t last = a2.count > 0 ? 2 : a1.count > 0 ? 1 : 0;
+            if (a0.count + a1.count + a2.count > 0)
+                f32::log10(st.level[first], st.level[first], (last - first + 1) * 2 * kStretch);
+        }
+
+        // Loop B.
+        const Span b0 = a0, b1 = a1, b2 = a2, b3 = wf.at(step, 3);
+        for (int32_t i = 0; i < kStretch; ++i) {
+            if (i < b0.count)
+                storeFrame(st.gain[0], i, comp.run(loadFrame(io, b0.start + i), loadFrame(st.level[0], i)));
+            if (i < b1.count)
+                storeFrame(st.gain[1], i, deEss.run(loadFrame(band, b1.start + i), loadFrame(st.level[1], i)));
+            if (i < b2.count)
+                storeFrame(st.gain[2], i, glue.run(loadFrame(io, b2.start + i), loadFrame(st.level[2], i)));
+            if (i < b3.count)
+                storeFrame(st.gain[3], i, peak.run(loadFrame(io, b3.start + i), loadFrame(st.peakLevel, i)));
+        }
+        {
+            const int32_t first = b0.count > 0 ? 0 : b1.count > 0 ? 1 : b2.count > 0 ? 2 : 3;
+            const int32_t last = b3.count > 0 ? 3 : b2.count > 0 ? 2 : b1.count > 0 ? 1 : 0;
+            if (b0.count + b1.count + b2.count + b3.count > 0)
+                exp10SkippingZeros(st.gain[first], (last - first + 1) * 2 * kStretch);
+        }
+        if (b2.count > 0) {
+            for (int32_t i = 0; i < b2.count; ++i) {
+                const int32_t f = b2.start + i;
+                const StereoFloat x = glue.apply(loadFrame(st.gain[2], i), loadFrame(io, f));
+                storeFrame(io, f, x);
+                storeFrame(st.peakLevel, i, strip::levelInput(x));
+            }
+            f32::log10(st.peakLevel, st.peakLevel, 2 * b2.count);
+        }
+    }
+
+    input[0].store(ch, &ChannelState::lowCut);
+    input[1].store(ch, &ChannelState::bodyLow);
+    input[2].store(ch, &ChannelState::bodyMid);
+    input[3].store(ch, &ChannelState::midCut);
+    split.store(ch, &ChannelState::sibilanceSplit);
+    tone[0].store(ch, &ChannelState::presence);
+    tone[1].store(ch, &ChannelState::air);
+    comp.store(ch, &ChannelState::compressor);
+    deEss.store(ch, &ChannelState::deEsser);
+    glue.store(ch, &ChannelState::glue);
+    peak.store(ch, &ChannelState::peak);
+    ch[0].smoothedSample = smoothed[0];
+    ch[1].smoothedSample = smoothed[1];
+    ch[0].delayWriteIndex = tap[0].write;
+    ch[1].delayWriteIndex = tap[1].write;
+
+    // The soft clipper, which bounds the output to ±1.2.
+    const int32_t n = 2 * frames;
+    f32::tanh(io, io, n);
     for (int32_t i = 0; i < frames; ++i) {
-        left[i] = io[2 * i];
-        right[i] = io[2 * i + 1];
+        left[i] = io[2 * i] * 1.2f;
+        right[i] = io[2 * i + 1] * 1.2f;
     }
 }
 

@@ -99,8 +99,19 @@ struct ChunkScratch {
         float damped[2][ReverbState::kNumCombs][kFrames];  // each comb's damped output
         float sum[2][kFrames];                             // the combs' sum, then the wet signal
         float input[kFrames];                              // what the combs take in
+        float wet[2 * kFrames];                            // interleaved
     };
     ReverbWork reverb;
+
+    // The levels and gains of the compressor stages in flight, one stretch each, handed from one
+    // step of the strip's wavefront to the next (see ChannelStrip.cpp).
+    struct Staging {
+        static constexpr int32_t kStretch = 16;  // frames
+        float level[3][2 * kStretch] = {};       // compressor, de-esser, glue
+        float gain[4][2 * kStretch] = {};        // compressor, de-esser, glue, peak
+        float peakLevel[2 * kStretch] = {};
+    };
+    Staging staging;
 };
 
 }  // namespace orvik
