@@ -9,6 +9,8 @@
 // running every stage for one sample before the next sample, in the same order.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "orvikvocal/engine/FlushToZero.h"
 #include "orvikvocal/engine/Float32Math.h"
@@ -25,18 +27,30 @@ using strip::StereoSection;
 using Staging = ChunkScratch::Staging;
 constexpr int32_t kStretch = Staging::kStretch;
 
-// 10^x in place over n values of which many are usually 0 (a stage at or below its threshold):
-// groups of zeros become 1, 10^0 exactly, and only the runs between them are evaluated.
+// Whether the eight values from p on are all zero (subnormals count as zero under
+// denormals-are-zero, as for the scalar comparison).
+inline bool allZero(const float* p) noexcept
+{
+    typedef float Quad __attribute__((vector_size(16)));
+    typedef int32_t QuadMask __attribute__((vector_size(16)));
+    Quad a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 4, sizeof b);
+    const QuadMask nonzero = (a != Quad{}) | (b != Quad{});
+    uint64_t halves[2];
+    std::memcpy(halves, &nonzero, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+// 10^x in place over n values (a multiple of 8) of which many are usually 0 (a stage at or below
+// its threshold): groups of zeros become 1, 10^0 exactly, and only the runs between them are
+// evaluated.
 void exp10SkippingZeros(float* x, int32_t n) noexcept
 {
     constexpr int32_t kGroup = 8;
     int32_t run = -1;  // start of the run waiting for exp10
     for (int32_t k = 0; k < n; k += kGroup) {
-        const int32_t end = std::min(n, k + kGroup);
-        bool zeros = true;
-        for (int32_t j = k; j < end; ++j)
-            zeros &= x[j] == 0.0f;
-        if (!zeros) {
+        if (!allZero(x + k)) {
             if (run < 0)
                 run = k;
             continue;
@@ -45,7 +59,7 @@ void exp10SkippingZeros(float* x, int32_t n) noexcept
             f32::exp10(x + run, x + run, k - run);
             run = -1;
         }
-        std::fill(x + k, x + end, 1.0f);
+        std::fill(x + k, x + k + kGroup, 1.0f);
     }
     if (run >= 0)
         f32::exp10(x + run, x + run, n - run);
