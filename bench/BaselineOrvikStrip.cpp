@@ -14,6 +14,22 @@
 namespace orvik::baseline {
 namespace {
 
+// The maths on the instruction set the strip used then: AVX2 where the processor has it, else
+// SSE2 (later paths are not the baseline's).
+namespace math {
+f32::simd::Path path() noexcept
+{
+    using f32::simd::Path;
+    static const Path chosen = f32::simd::isAvailable(Path::avx2) ? Path::avx2 : Path::sse2;
+    return chosen;
+}
+void log10(const float* in, float* out, int32_t n) noexcept { f32::simd::log10(path(), in, out, n); }
+void exp10(const float* in, float* out, int32_t n) noexcept { f32::simd::exp10(path(), in, out, n); }
+void sin(const float* in, float* out, int32_t n) noexcept { f32::simd::sin(path(), in, out, n); }
+void cos(const float* in, float* out, int32_t n) noexcept { f32::simd::cos(path(), in, out, n); }
+void tanh(const float* in, float* out, int32_t n) noexcept { f32::simd::tanh(path(), in, out, n); }
+}  // namespace math
+
 
 using Section = BiquadSection ChannelState::*;
 using Stage = CompressorStage ChannelState::*;
@@ -87,7 +103,7 @@ void computeGains(ChannelState (&channels)[2], Stage stage, const float* v, floa
         const float magnitude = std::fabs(v[k]);
         gain[k] = magnitude > 0.00000001f ? magnitude : 1.0f;
     }
-    f32::log10(gain, gain, n);
+    math::log10(gain, gain, n);
     for (int32_t k = 0; k < n; ++k)
         gain[k] = std::fabs(v[k]) > 0.00000001f ? 20.0f * gain[k] : -120.0f;
 
@@ -114,7 +130,7 @@ void computeGains(ChannelState (&channels)[2], Stage stage, const float* v, floa
         const StereoFloat over = loadFrame(gain, i);
         storeFrame(gain, i, select(over > zero, ((-over) * slope) / stereo(20.0f), zero));
     }
-    f32::exp10(gain, gain, n);
+    math::exp10(gain, gain, n);
 }
 
 // A compressor stage applied with its makeup gain. (The product's operands commute exactly, so
@@ -159,11 +175,11 @@ void modulate(ChannelState (&channels)[2], float rate, const BlockValues& block,
     channels[0].lfoPhase = phase[0];
     channels[1].lfoPhase = phase[1];
 
-    f32::sin(wave, wave, n);
+    math::sin(wave, wave, n);
     const float span = rate * 0.0025f;
     for (int32_t k = 0; k < n; ++k)
         wave[k] = ((wave[k] * 0.5f + 0.5f) * span) * 0.01f;
-    f32::cos(wave, wave, n);
+    math::cos(wave, wave, n);
     const float depth = block.modulationDepth;
     const float rest = 1.0f - depth;
     for (int32_t k = 0; k < n; ++k)
@@ -289,7 +305,7 @@ void reverberateAndClip(ReverbState (&reverbs)[2], const BlockValues& block, flo
         const float mixed = (wet[k] * block.reverbMix) + dryLevel * io[k];
         io[k] = (mixed * block.outputGain) / 1.2f;
     }
-    f32::tanh(io, io, n);
+    math::tanh(io, io, n);
     for (int32_t k = 0; k < n; ++k)
         io[k] = io[k] * 1.2f;
 }
