@@ -65,23 +65,36 @@ void exp10SkippingZeros(float* x, int32_t n) noexcept
         f32::exp10(x + run, x + run, n - run);
 }
 
-// The 0.2 Hz oscillator that sways the level (the right channel runs 1.7 radians ahead), as
-// the cosine the modulation multiplies by; it depends on nothing but its phase.
-void oscillate(ChannelState (&channels)[2], float rate, float* wave, int32_t frames) noexcept
-{
-    const int32_t n = 2 * frames;
-    const StereoFloat step = stereo(1.2566371f / rate);
-    const StereoFloat twoPi = stereo(kTwoPi);
-    const StereoFloat offset = stereo(0.0f, 1.7f);
-    StereoFloat phase = stereo(channels[0].lfoPhase, channels[1].lfoPhase);
-    for (int32_t i = 0; i < frames; ++i) {
-        const StereoFloat p = step + phase;
-        phase = select(p > twoPi, p - twoPi, p);
-        storeFrame(wave, i, offset + phase);
-    }
-    channels[0].lfoPhase = phase[0];
-    channels[1].lfoPhase = phase[1];
+// The 0.2 Hz oscillator that sways the level; the right channel runs 1.7 radians ahead. It
+// depends on nothing but its phase.
+struct Oscillator {
+    StereoFloat step, phase;
 
+    void load(const ChannelState (&ch)[2], float rate) noexcept
+    {
+        step = stereo(1.2566371f / rate);
+        phase = stereo(ch[0].lfoPhase, ch[1].lfoPhase);
+    }
+
+    void store(ChannelState (&ch)[2]) const noexcept
+    {
+        ch[0].lfoPhase = phase[0];
+        ch[1].lfoPhase = phase[1];
+    }
+
+    // The angle whose sine drives the modulation.
+    StereoFloat run() noexcept
+    {
+        const StereoFloat p = step + phase;
+        const StereoFloat twoPi = stereo(kTwoPi);
+        phase = select(p > twoPi, p - twoPi, p);
+        return stereo(0.0f, 1.7f) + phase;
+    }
+};
+
+// The angles of n values in place into the cosine the modulation multiplies by.
+void shapeWave(float* wave, int32_t n, float rate) noexcept
+{
     f32::sin(wave, wave, n);
     const float span = rate * 0.0025f;
     for (int32_t k = 0; k < n; ++k)
@@ -275,7 +288,8 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
         io[2 * i] = std::isfinite(left[i]) ? left[i] : 0.0f;
         io[2 * i + 1] = std::isfinite(right[i]) ? right[i] : 0.0f;
     }
-    oscillate(channels, sampleRate, wave, frames);
+    Oscillator lfo;
+    lfo.load(channels, sampleRate);
 
     ChannelState (&ch)[2] = channels;
     StereoSection input[4], split, tone[2];
@@ -339,8 +353,6 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
                                   tap[1].run(smoothed[1], block.delayFeedback, dry, block.delayMix)));
             }
         }
-        if (a4.count > 0)
-            reverberateAndMix(reverbs, block, io + 2 * a4.start, scratch.reverb.wet, scratch.reverb, a4.count);
         {
             const int32_t first = a0.count > 0 ? 0 : a1.count > 0 ? 1 : 2;
             const int32_t last = a2.count > 0 ? 2 : a1.count > 0 ? 1 : 0;
@@ -351,8 +363,10 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
         // Loop B.
         const Span b0 = a0, b1 = a1, b2 = a2, b3 = wf.at(step, 3);
         for (int32_t i = 0; i < kStretch; ++i) {
-            if (i < b0.count)
+            if (i < b0.count) {
+                storeFrame(wave, b0.start + i, lfo.run());
                 storeFrame(st.gain[0], i, comp.run(loadFrame(io, b0.start + i), loadFrame(st.level[0], i)));
+            }
             if (i < b1.count)
                 storeFrame(st.gain[1], i, deEss.run(loadFrame(band, b1.start + i), loadFrame(st.level[1], i)));
             if (i < b2.count)
@@ -366,6 +380,8 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
             if (b0.count + b1.count + b2.count + b3.count > 0)
                 exp10SkippingZeros(st.gain[first], (last - first + 1) * 2 * kStretch);
         }
+        if (b0.count > 0)
+            shapeWave(wave + 2 * b0.start, 2 * b0.count, sampleRate);
         if (b2.count > 0) {
             for (int32_t i = 0; i < b2.count; ++i) {
                 const int32_t f = b2.start + i;
@@ -392,6 +408,10 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
     ch[1].smoothedSample = smoothed[1];
     ch[0].delayWriteIndex = tap[0].write;
     ch[1].delayWriteIndex = tap[1].write;
+    lfo.store(ch);
+
+    // The reverb, last in the strip, over the whole chunk.
+    reverberateAndMix(reverbs, block, io, scratch.reverb.wet, scratch.reverb, frames);
 
     // The soft clipper, which bounds the output to ±1.2.
     const int32_t n = 2 * frames;
