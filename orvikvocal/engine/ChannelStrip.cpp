@@ -215,34 +215,52 @@ void reverberateAndMix(ReverbState (&reverbs)[2], const BlockValues& block, floa
 }
 
 // Echoes repeat delaySamples apart, each delayFeedback times the previous; the read precedes the
-// write.
-struct DelayTap {
-    float* line;
-    int32_t length;
-    int32_t write;
-    int32_t read;
-
-    void load(ChannelState& ch, int32_t delaySamples) noexcept
-    {
-        line = ch.delayLine.data();
-        length = ch.delayLine.size();
-        write = ch.delayWriteIndex;
-        read = write - delaySamples;
+// write. Over the chunk, channel by channel: where the echo is at least the chunk long (or 0),
+// no read sees a write of the chunk, and the line streams.
+void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int32_t frames) noexcept
+{
+    const float dry = 1.0f - block.delayMix;
+    const float feedback = block.delayFeedback;
+    const float mix = block.delayMix;
+    for (int c = 0; c < 2; ++c) {
+        ChannelState& ch = channels[c];
+        float* line = ch.delayLine.data();
+        const int32_t length = ch.delayLine.size();
+        int32_t write = ch.delayWriteIndex;
+        int32_t read = write - block.delaySamples;
         while (read < 0)
             read += length;
+        if (block.delaySamples == 0 || block.delaySamples >= frames) {
+            for (int32_t i = 0; i < frames;) {
+                const int32_t count = std::min({frames - i, length - read, length - write});
+                const float* from = line + read;
+                float* to = line + write;
+                float* x = io + 2 * i + c;
+                for (int32_t m = 0; m < count; ++m) {
+                    const float e = from[m];
+                    const float in = x[2 * m];
+                    to[m] = feedback * e + in;
+                    x[2 * m] = dry * in + mix * e;
+                }
+                i += count;
+                read = read + count == length ? 0 : read + count;
+                write = write + count == length ? 0 : write + count;
+            }
+        } else {
+            for (int32_t k = c; k < 2 * frames; k += 2) {
+                const float m = io[k];
+                const float e = line[read];
+                line[write] = feedback * e + m;
+                if (++write == length)
+                    write = 0;
+                if (++read == length)
+                    read = 0;
+                io[k] = dry * m + mix * e;
+            }
+        }
+        ch.delayWriteIndex = write;
     }
-
-    float run(float m, float feedback, float dry, float mix) noexcept
-    {
-        const float e = line[read];
-        line[write] = feedback * e + m;
-        if (++write == length)
-            write = 0;
-        if (++read == length)
-            read = 0;
-        return dry * m + mix * e;
-    }
-};
+}
 
 // Which frames of the chunk a stage works on at a step of the wavefront: stretch `step - lag`,
 // if there is one.
@@ -270,11 +288,11 @@ struct Wavefront {
 // The wavefront. Per step, loop A runs, each on its own stretch: the input sections and the
 // compressor's level (lag 0), the compressor's gain with the de-esser's split and level (lag 1),
 // the de-esser's gain with the presence and air sections and the glue's level (lag 2), and the
-// peak limiter's gain with the modulation, the smoother and the delay (lag 4). log10 of the three
+// peak limiter's gain with the modulation and the smoother (lag 4). log10 of the three
 // levels follows in one call. Loop B runs the envelopes: the compressor's (lag 0), the
 // de-esser's (1), the glue's (2) and the peak limiter's (3); exp10 of the four follows in one
-// call, then the glue's gain and the peak limiter's level (lag 2) and its log10. The reverb takes
-// the stretch loop A finished (lag 4). Staging arrays carry the levels and gains from step to
+// call, then the glue's gain and the peak limiter's level (lag 2) and its log10. The delay and the
+// reverb follow over the whole chunk. Staging arrays carry the levels and gains from step to
 // step, one stretch per stage, so that each array call covers every stage in flight.
 void VocalEngine::processStretch(float* left, float* right, int32_t frames,
                                  const BlockValues& block) noexcept
@@ -309,10 +327,6 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
     StereoFloat smoothed = stereo(ch[0].smoothedSample, ch[1].smoothedSample);
     const StereoFloat depth = stereo(block.modulationDepth);
     const StereoFloat rest = stereo(1.0f - block.modulationDepth);
-    DelayTap tap[2];
-    tap[0].load(ch[0], block.delaySamples);
-    tap[1].load(ch[1], block.delaySamples);
-    const float dry = 1.0f - block.delayMix;
 
     const Wavefront wf{frames, (frames + kStretch - 1) / kStretch};
     constexpr int32_t kLastLag = 4;
@@ -348,9 +362,7 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
                 const StereoFloat x = peak.apply(loadFrame(st.gain[3], i), loadFrame(io, f));
                 const StereoFloat w = (loadFrame(wave, f) * x) * depth + rest * x;
                 smoothed = (w - smoothed) * smoothing + smoothed;
-                storeFrame(io, f,
-                           stereo(tap[0].run(smoothed[0], block.delayFeedback, dry, block.delayMix),
-                                  tap[1].run(smoothed[1], block.delayFeedback, dry, block.delayMix)));
+                storeFrame(io, f, smoothed);
             }
         }
         {
@@ -406,11 +418,10 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
     peak.store(ch, &ChannelState::peak);
     ch[0].smoothedSample = smoothed[0];
     ch[1].smoothedSample = smoothed[1];
-    ch[0].delayWriteIndex = tap[0].write;
-    ch[1].delayWriteIndex = tap[1].write;
     lfo.store(ch);
 
-    // The reverb, last in the strip, over the whole chunk.
+    // The delay and the reverb, last in the strip, over the whole chunk.
+    delay(channels, block, io, frames);
     reverberateAndMix(reverbs, block, io, scratch.reverb.wet, scratch.reverb, frames);
 
     // The soft clipper, which bounds the output to ±1.2.
