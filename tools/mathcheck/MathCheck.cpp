@@ -39,6 +39,9 @@ const char kUsage[] =
     "\n"
     "  --threads N               worker threads (default: every core)\n"
     "  --stride N                check every N-th input only (a quick look; default 1)\n"
+    "  --paths-agree             only compare the AVX2 and AVX-512 paths with the SSE2 path, bit for\n"
+    "                            bit, over the same inputs (no reference: minutes, not hours; what\n"
+    "                            it proves rests on a full check of the SSE2 path)\n"
     "  --write-hard-cases FILE   only find the hard cases (every function, stride 1; nothing is\n"
     "                            checked) and write their tables, normally to\n"
     "                            orvikvocal/engine/math/HardCases.cpp; then rebuild and check\n"
@@ -359,6 +362,52 @@ bool writeHardCases(const char* path, const std::vector<Spec>& specs, const std:
     return std::fclose(f) == 0;
 }
 
+// Every input of the spec's domain through each wider path and the SSE2 path; prints the
+// mismatches per path and returns whether there were none.
+bool pathsAgree(const Spec& spec, uint32_t stride, int threads)
+{
+    const std::vector<Job> jobs = jobsOf(spec, stride);
+    std::atomic<size_t> next{0};
+    std::atomic<uint64_t> mismatches[kForms] = {};
+    std::atomic<uint64_t> checked{0};
+    const auto worker = [&] {
+        std::vector<float> in(kChunk), reference(kChunk), out(kChunk);
+        for (size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+            const uint32_t n = jobs[j].count;
+            for (uint32_t i = 0; i < n; ++i)
+                in[i] = fromBits(static_cast<uint32_t>(jobs[j].first + static_cast<uint64_t>(i) * stride));
+            arrayForm(spec.fn, Path::sse2, in.data(), reference.data(), static_cast<int32_t>(n));
+            for (int form = 2; form < kForms; ++form) {
+                if (!formRuns(form))
+                    continue;
+                arrayForm(spec.fn, pathOf(form), in.data(), out.data(), static_cast<int32_t>(n));
+                for (uint32_t i = 0; i < n; ++i)
+                    if (!mathcheck::sameFloat(out[i], reference[i]))
+                        ++mismatches[form];
+            }
+            checked += n;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    for (std::thread& t : pool)
+        t.join();
+    bool ok = true;
+    std::printf("%s, domain %s: %" PRIu64 " inputs\n", mathcheck::nameOf(spec.fn), spec.domain,
+                checked.load());
+    for (int form = 2; form < kForms; ++form) {
+        if (!formRuns(form)) {
+            std::printf("  %s: not run (the processor lacks it)\n", kFormNames[form]);
+            continue;
+        }
+        std::printf("  %-6s differs from sse2 on %" PRIu64 " inputs\n", kFormNames[form],
+                    mismatches[form].load());
+        ok = ok && mismatches[form] == 0;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -366,10 +415,15 @@ int main(int argc, char** argv)
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     uint32_t stride = 1;
     const char* hardCaseFile = nullptr;
+    bool onlyPaths = false;
     std::vector<Spec> specs;
     const std::vector<Spec> all = allSpecs();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--paths-agree") {
+            onlyPaths = true;
+            continue;
+        }
         if ((a == "--threads" || a == "--stride" || a == "--write-hard-cases") && i + 1 < argc) {
             const char* v = argv[++i];
             if (a == "--write-hard-cases")
@@ -390,6 +444,14 @@ int main(int argc, char** argv)
     }
     if (specs.empty())
         specs = all;
+    if (onlyPaths) {
+        bool agree = true;
+        for (const Spec& spec : specs)
+            if (isVector(spec.fn))
+                agree = pathsAgree(spec, stride, threads) && agree;
+        std::printf("\n%s\n", agree ? "every path gave the SSE2 path's bits" : "PATHS DIFFER");
+        return agree ? 0 : 1;
+    }
     if (hardCaseFile != nullptr && (specs.size() != all.size() || stride != 1)) {
         std::fputs("mathcheck: --write-hard-cases needs every function at stride 1\n", stderr);
         return 2;
