@@ -23,6 +23,8 @@ namespace orvik {
 namespace {
 
 using strip::Follower;
+using strip::QuadFloat;
+using strip::QuadMask;
 using strip::StereoSection;
 using Staging = ChunkScratch::Staging;
 constexpr int32_t kStretch = Staging::kStretch;
@@ -323,6 +325,9 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
     deEss.load(ch, &ChannelState::deEsser);
     glue.load(ch, &ChannelState::glue);
     peak.load(ch, &ChannelState::peak);
+    strip::FollowerPair compDeEss, gluePeak;
+    compDeEss.load(comp, deEss);
+    gluePeak.load(glue, peak);
     const StereoFloat smoothing = stereo(ch[0].smoothingCoeff, ch[1].smoothingCoeff);
     StereoFloat smoothed = stereo(ch[0].smoothedSample, ch[1].smoothedSample);
     const StereoFloat depth = stereo(block.modulationDepth);
@@ -372,19 +377,30 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
                 f32::log10(st.level[first], st.level[first], (last - first + 1) * 2 * kStretch);
         }
 
-        // Loop B.
+        // Loop B: the envelopes in two pairs, the compressor's with the de-esser's and the glue's
+        // with the peak limiter's.
         const Span b0 = a0, b1 = a1, b2 = a2, b3 = wf.at(step, 3);
+        const int32_t firstPair = std::max(b0.count, b1.count), secondPair = std::max(b2.count, b3.count);
+        const QuadMask firstCounts = {b0.count, b0.count, b1.count, b1.count};
+        const QuadMask secondCounts = {b2.count, b2.count, b3.count, b3.count};
         for (int32_t i = 0; i < kStretch; ++i) {
-            if (i < b0.count) {
+            const QuadMask index = QuadMask{} + i;
+            if (i < b0.count)
                 storeFrame(wave, b0.start + i, lfo.run());
-                storeFrame(st.gain[0], i, comp.run(loadFrame(io, b0.start + i), loadFrame(st.level[0], i)));
+            if (i < firstPair) {
+                const QuadFloat g = compDeEss.run(
+                    strip::pair(loadFrame(io, b0.start + i), loadFrame(band, b1.start + i)),
+                    strip::pair(loadFrame(st.level[0], i), loadFrame(st.level[1], i)), index < firstCounts);
+                storeFrame(st.gain[0], i, strip::lowHalf(g));
+                storeFrame(st.gain[1], i, strip::highHalf(g));
             }
-            if (i < b1.count)
-                storeFrame(st.gain[1], i, deEss.run(loadFrame(band, b1.start + i), loadFrame(st.level[1], i)));
-            if (i < b2.count)
-                storeFrame(st.gain[2], i, glue.run(loadFrame(io, b2.start + i), loadFrame(st.level[2], i)));
-            if (i < b3.count)
-                storeFrame(st.gain[3], i, peak.run(loadFrame(io, b3.start + i), loadFrame(st.peakLevel, i)));
+            if (i < secondPair) {
+                const QuadFloat g = gluePeak.run(
+                    strip::pair(loadFrame(io, b2.start + i), loadFrame(io, b3.start + i)),
+                    strip::pair(loadFrame(st.level[2], i), loadFrame(st.peakLevel, i)), index < secondCounts);
+                storeFrame(st.gain[2], i, strip::lowHalf(g));
+                storeFrame(st.gain[3], i, strip::highHalf(g));
+            }
         }
         {
             const int32_t first = b0.count > 0 ? 0 : b1.count > 0 ? 1 : b2.count > 0 ? 2 : 3;
@@ -412,6 +428,8 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
     split.store(ch, &ChannelState::sibilanceSplit);
     tone[0].store(ch, &ChannelState::presence);
     tone[1].store(ch, &ChannelState::air);
+    compDeEss.store(comp, deEss);
+    gluePeak.store(glue, peak);
     comp.store(ch, &ChannelState::compressor);
     deEss.store(ch, &ChannelState::deEsser);
     glue.store(ch, &ChannelState::glue);

@@ -3,6 +3,8 @@
 // The per-frame steps of the strip's filter sections and compressor stages, both channels side by
 // side, for the wavefront in ChannelStrip.cpp. Each lane computes exactly the float32 operations
 // of the per-sample strip.
+#include <cstdint>
+
 #include "orvikvocal/engine/EngineRecords.h"
 #include "orvikvocal/engine/StereoFloat.h"
 
@@ -91,6 +93,62 @@ struct Follower {
 
     // The gain 10^exponent applied to `v`, with the makeup gain.
     StereoFloat apply(StereoFloat gain, StereoFloat v) const noexcept { return (gain * v) * makeup; }
+};
+
+// Two stereo values side by side: lanes 0 and 1 one stage's, 2 and 3 another's.
+typedef float QuadFloat __attribute__((vector_size(16)));
+typedef int32_t QuadMask __attribute__((vector_size(16)));
+
+// Shuffles, not memory: two 8-byte stores read back as one 16-byte load would stall.
+inline QuadFloat pair(StereoFloat low, StereoFloat high) noexcept
+{
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+}
+
+inline StereoFloat lowHalf(QuadFloat q) noexcept { return __builtin_shufflevector(q, q, 0, 1); }
+inline StereoFloat highHalf(QuadFloat q) noexcept { return __builtin_shufflevector(q, q, 2, 3); }
+
+inline QuadFloat select(QuadMask mask, QuadFloat yes, QuadFloat no) noexcept
+{
+    return reinterpret_cast<QuadFloat>((reinterpret_cast<QuadMask>(yes) & mask) |
+                                       (reinterpret_cast<QuadMask>(no) & ~mask));
+}
+
+// Two Followers' envelopes in one register, for two stages that work on different stretches at
+// once: half the instructions, each lane's operations those of Follower::run.
+struct FollowerPair {
+    QuadFloat attack, release, threshold, slope, envelope;
+
+    void load(const Follower& low, const Follower& high) noexcept
+    {
+        attack = pair(low.attack, high.attack);
+        release = pair(low.release, high.release);
+        threshold = pair(low.threshold, high.threshold);
+        slope = pair(low.slope, high.slope);
+        envelope = pair(low.envelope, high.envelope);
+    }
+
+    void store(Follower& low, Follower& high) const noexcept
+    {
+        low.envelope = lowHalf(envelope);
+        high.envelope = highHalf(envelope);
+    }
+
+    // As Follower::run for both stages; only the lanes set in `valid` move their envelopes (the
+    // others' results are meaningless).
+    QuadFloat run(QuadFloat v, QuadFloat logLevel, QuadMask valid) noexcept
+    {
+        const QuadFloat magnitude = reinterpret_cast<QuadFloat>(reinterpret_cast<QuadMask>(v) & 0x7fffffff);
+        const QuadFloat level = select(magnitude > QuadFloat{} + 0.00000001f,
+                                       (QuadFloat{} + 20.0f) * logLevel, QuadFloat{} - 120.0f);
+        const QuadFloat distance = level - envelope;
+        const QuadFloat attacked = envelope + distance * attack;
+        const QuadFloat released = envelope + distance * release;
+        envelope = select(valid, select(level > envelope, attacked, released), envelope);
+        const QuadFloat over = envelope - threshold;
+        const QuadFloat zero = QuadFloat{};
+        return select(over > zero, ((-over) * slope) / (QuadFloat{} + 20.0f), zero);
+    }
 };
 
 }  // namespace orvik::strip
