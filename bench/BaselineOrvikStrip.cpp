@@ -311,7 +311,7 @@ void reverberateAndClip(ReverbState (&reverbs)[2], const BlockValues& block, flo
 }
 
 
-void processStretch(VocalEngine& engine, ChunkScratch& scratch, float* left, float* right,
+void processStretch(VocalEngine& engine, Scratch& scratch, float* left, float* right,
                     int32_t frames, const BlockValues& block) noexcept
 {
     ChannelState (&channels)[2] = engine.channels;
@@ -342,7 +342,7 @@ void processStretch(VocalEngine& engine, ChunkScratch& scratch, float* left, flo
 
 }  // namespace
 
-void process(VocalEngine& engine, ChunkScratch& scratch, float* left, float* right,
+void process(VocalEngine& engine, Scratch& scratch, float* left, float* right,
              int32_t n) noexcept
 {
     if (!engine.prepared && !engine.prepare(engine.sampleRate))
@@ -351,8 +351,8 @@ void process(VocalEngine& engine, ChunkScratch& scratch, float* left, float* rig
         return;
     const ScopedFlushToZero flushToZero;
     const BlockValues block = engine.blockValues();
-    for (int32_t start = 0; start < n; start += ChunkScratch::kFrames) {
-        const int32_t frames = std::min(ChunkScratch::kFrames, n - start);
+    for (int32_t start = 0; start < n; start += Scratch::kFrames) {
+        const int32_t frames = std::min(Scratch::kFrames, n - start);
         processStretch(engine, scratch, left + start, right + start, frames, block);
     }
 }

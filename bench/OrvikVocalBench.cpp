@@ -41,7 +41,7 @@ struct LibmMath {
 
 enum class Strip { blockWise, frozen, perSampleLibm };
 
-orvik::ChunkScratch frozenScratch;
+orvik::baseline::Scratch frozenScratch;
 
 // One block in place through the chosen strip.
 void run(Strip strip, orvik::VocalEngine& engine, float* left, float* right, int32_t n)
