@@ -290,11 +290,12 @@ struct Wavefront {
 // The wavefront. Per step, loop A runs, each on its own stretch: the input sections and the
 // compressor's level (lag 0), the compressor's gain with the de-esser's split and level (lag 1),
 // the de-esser's gain with the presence and air sections and the glue's level (lag 2), and the
-// peak limiter's gain with the modulation and the smoother (lag 4). log10 of the three
-// levels follows in one call. Loop B runs the envelopes: the compressor's (lag 0), the
-// de-esser's (1), the glue's (2) and the peak limiter's (3); exp10 of the four follows in one
-// call, then the glue's gain and the peak limiter's level (lag 2) and its log10. The delay and the
-// reverb follow over the whole chunk. Staging arrays carry the levels and gains from step to
+// peak limiter's gain with the modulation and the smoother (lag 4). log10 of those three levels
+// and of the peak limiter's (lag 3, left by the step before) follows in one call. Loop B runs
+// the envelopes, the compressor's (lag 0) and the de-esser's (1) as one pair, the glue's (2) and
+// the peak limiter's (3) as another, and the oscillator's phase (lag 0); exp10 of the four gains
+// follows in one call, then the glue's gain and the peak limiter's level (lag 2). The delay and
+// the reverb follow over the whole chunk. Staging arrays carry the levels and gains from step to
 // step, one stretch per stage, so that each array call covers every stage in flight.
 void VocalEngine::processStretch(float* left, float* right, int32_t frames,
                                  const BlockValues& block) noexcept
@@ -370,16 +371,22 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
                 storeFrame(io, f, smoothed);
             }
         }
+        // The levels of loop A's three stages and the peak limiter's (lag 3, from the step
+        // before), then the oscillator's stretch of the step before: independent work that
+        // overlaps the tail of log10.
+        const Span b3 = wf.at(step, 3);
         {
-            const int32_t first = a0.count > 0 ? 0 : a1.count > 0 ? 1 : 2;
-            const int32_t last = a2.count > 0 ? 2 : a1.count > 0 ? 1 : 0;
-            if (a0.count + a1.count + a2.count > 0)
+            const int32_t first = a0.count > 0 ? 0 : a1.count > 0 ? 1 : a2.count > 0 ? 2 : 3;
+            const int32_t last = b3.count > 0 ? 3 : a2.count > 0 ? 2 : a1.count > 0 ? 1 : 0;
+            if (a0.count + a1.count + a2.count + b3.count > 0)
                 f32::log10(st.level[first], st.level[first], (last - first + 1) * 2 * kStretch);
         }
+        if (const Span previous = wf.at(step, 1); previous.count > 0)
+            shapeWave(wave + 2 * previous.start, 2 * previous.count, sampleRate);
 
         // Loop B: the envelopes in two pairs, the compressor's with the de-esser's and the glue's
         // with the peak limiter's.
-        const Span b0 = a0, b1 = a1, b2 = a2, b3 = wf.at(step, 3);
+        const Span b0 = a0, b1 = a1, b2 = a2;
         const int32_t firstPair = std::max(b0.count, b1.count), secondPair = std::max(b2.count, b3.count);
         const QuadMask firstCounts = {b0.count, b0.count, b1.count, b1.count};
         const QuadMask secondCounts = {b2.count, b2.count, b3.count, b3.count};
@@ -397,7 +404,7 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
             if (i < secondPair) {
                 const QuadFloat g = gluePeak.run(
                     strip::pair(loadFrame(io, b2.start + i), loadFrame(io, b3.start + i)),
-                    strip::pair(loadFrame(st.level[2], i), loadFrame(st.peakLevel, i)), index < secondCounts);
+                    strip::pair(loadFrame(st.level[2], i), loadFrame(st.level[3], i)), index < secondCounts);
                 storeFrame(st.gain[2], i, strip::lowHalf(g));
                 storeFrame(st.gain[3], i, strip::highHalf(g));
             }
@@ -408,16 +415,11 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
             if (b0.count + b1.count + b2.count + b3.count > 0)
                 exp10SkippingZeros(st.gain[first], (last - first + 1) * 2 * kStretch);
         }
-        if (b0.count > 0)
-            shapeWave(wave + 2 * b0.start, 2 * b0.count, sampleRate);
-        if (b2.count > 0) {
-            for (int32_t i = 0; i < b2.count; ++i) {
-                const int32_t f = b2.start + i;
-                const StereoFloat x = glue.apply(loadFrame(st.gain[2], i), loadFrame(io, f));
-                storeFrame(io, f, x);
-                storeFrame(st.peakLevel, i, strip::levelInput(x));
-            }
-            f32::log10(st.peakLevel, st.peakLevel, 2 * b2.count);
+        for (int32_t i = 0; i < b2.count; ++i) {
+            const int32_t f = b2.start + i;
+            const StereoFloat x = glue.apply(loadFrame(st.gain[2], i), loadFrame(io, f));
+            storeFrame(io, f, x);
+            storeFrame(st.level[3], i, strip::levelInput(x));
         }
     }
 

@@ -107,9 +107,8 @@ struct ChunkScratch {
     // step of the strip's wavefront to the next (see ChannelStrip.cpp).
     struct Staging {
         static constexpr int32_t kStretch = 16;  // frames
-        float level[3][2 * kStretch] = {};       // compressor, de-esser, glue
-        float gain[4][2 * kStretch] = {};        // compressor, de-esser, glue, peak
-        float peakLevel[2 * kStretch] = {};
+        float level[4][2 * kStretch] = {};  // compressor, de-esser, glue, peak
+        float gain[4][2 * kStretch] = {};
     };
     Staging staging;
 };
