@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -274,11 +275,37 @@ private:
 
 }  // namespace
 
+// Two seconds of speech through the engine and through the frozen strip, block by block.
+bool frozenStripGivesTheEngineSamples()
+{
+    const Signal& source = speechSource();
+    orvik::VocalEngine engine, frozen;
+    engine.prepare(kRate);
+    frozen.prepare(kRate);
+    for (std::size_t start = 0; start < 96000; start += 64) {
+        float l[2][64], r[2][64];
+        for (int i = 0; i < 64; ++i) {
+            l[0][i] = l[1][i] = source.left[start + i];
+            r[0][i] = r[1][i] = source.right[start + i];
+        }
+        run(Strip::blockWise, engine, l[0], r[0], 64);
+        run(Strip::frozen, frozen, l[1], r[1], 64);
+        if (std::memcmp(l[0], l[1], sizeof l[0]) != 0 || std::memcmp(r[0], r[1], sizeof r[0]) != 0)
+            return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (!frozenStripGivesTheEngineSamples()) {
+        std::fprintf(stderr, "the engine and the frozen strip give different samples\n");
+        return 1;
+    }
+    std::printf("the engine and the frozen strip give the same samples\n");
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printTable();
