@@ -60,14 +60,15 @@ std::vector<float> inputs(const Function& f, std::size_t n)
 
 constexpr std::size_t kSpan = 4096;  // cycled through, so the data stays in cache
 
-// Arguments: function index, path (0 sse2, 1 avx2, 2 libm), chunk size.
+// Arguments: function index, path (0 sse2, 1 avx2, 2 libm, 3 avx512), chunk size.
 void BM_Float32Math(benchmark::State& state)
 {
     const Function& f = kFunctions[state.range(0)];
     const auto path = state.range(1);
     const auto chunk = static_cast<int32_t>(state.range(2));
-    if (path == 1 && !f32::simd::isAvailable(Path::avx2)) {
-        state.SkipWithError("the processor lacks AVX2 or FMA");
+    const Path simdPath = path == 3 ? Path::avx512 : path == 1 ? Path::avx2 : Path::sse2;
+    if (path != 2 && !f32::simd::isAvailable(simdPath)) {
+        state.SkipWithError("the processor lacks this instruction set");
         return;
     }
     const std::vector<float> in = inputs(f, kSpan);
@@ -79,7 +80,7 @@ void BM_Float32Math(benchmark::State& state)
             for (int32_t i = 0; i < chunk; ++i)
                 out[i] = static_cast<float>(f.libm(static_cast<double>(src[i])));
         } else {
-            f.array(path == 1 ? Path::avx2 : Path::sse2, src, out.data(), chunk);
+            f.array(simdPath, src, out.data(), chunk);
         }
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -89,9 +90,10 @@ void BM_Float32Math(benchmark::State& state)
     state.counters["ns_per_value"] = benchmark::Counter(
         static_cast<double>(state.iterations() * chunk),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
-    state.SetLabel(std::string(f.name) + (path == 0 ? " sse2" : path == 1 ? " avx2" : " libm"));
+    static const char* const kPathNames[] = {" sse2", " avx2", " libm", " avx512"};
+    state.SetLabel(std::string(f.name) + kPathNames[path]);
 }
-BENCHMARK(BM_Float32Math)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}, {64, 256}});
+BENCHMARK(BM_Float32Math)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3}, {64, 256}});
 
 // Keeps each run's ns per value to print the speed-ups after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -107,8 +109,8 @@ public:
     }
     void PrintRatios() const
     {
-        std::printf("\nns per value (speed-up over libm)\n%-6s %6s %18s %18s %10s\n", "", "chunk",
-                    "sse2", "avx2", "libm");
+        std::printf("\nns per value (speed-up over libm)\n%-6s %6s %18s %18s %18s %10s\n", "", "chunk",
+                    "sse2", "avx2", "avx512", "libm");
         for (const Function& f : kFunctions) {
             for (const char* chunk : {"64", "256"}) {
                 const auto get = [&](const char* path) {
@@ -122,7 +124,8 @@ public:
                             return ns;
                     return -1.0;
                 };
-                const double libm = get("libm"), sse2 = get("sse2"), avx2 = get("avx2");
+                const double libm = get("libm"), sse2 = get("sse2"), avx2 = get("avx2"),
+                             avx512 = get("avx512");
                 if (libm <= 0.0)
                     continue;
                 const auto cell = [&](double ns) {
@@ -133,8 +136,8 @@ public:
                         std::snprintf(text, sizeof text, "-");
                     return std::string(text);
                 };
-                std::printf("%-6s %6s %18s %18s %10.2f\n", f.name, chunk, cell(sse2).c_str(),
-                            cell(avx2).c_str(), libm);
+                std::printf("%-6s %6s %18s %18s %18s %10.2f\n", f.name, chunk, cell(sse2).c_str(),
+                            cell(avx2).c_str(), cell(avx512).c_str(), libm);
             }
         }
     }

@@ -22,6 +22,8 @@ packages=(
   # LV2: the headers the bundles are built on, lilv for vocal-render and the test host (lv2ls for
   # the package test), and the Turtle validator with the LV2 schemas (lv2-dev) for the .ttl files
   lv2-dev liblilv-dev sordi lilv-utils
+  # the LSP gate, compressor and equaliser the strip's benchmark is compared with
+  lsp-plugins-lv2
   # MPFR: the exact reference of the float32 maths check and tests
   libmpfr-dev
   # the Windows installer; the Debian package (file: for dpkg-shlibdeps) and its checks

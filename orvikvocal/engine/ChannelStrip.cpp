@@ -1,190 +1,229 @@
-// The strip, run stage by stage over stretches of a block. Every stage depends only on its own
-// memory and on its input sequence, so each can run over a whole stretch before the next starts:
-// the recurrences (sections, envelopes, oscillator, smoother, delay, reverb) stay sample by
-// sample, both channels side by side, while the level detection, the gain conversion, the
-// modulation, the mixing and the soft clipper become array operations. The samples are exactly
-// those of running every stage for one sample before the next sample.
+// The strip over a chunk of a block, both channels side by side. Every stage depends only on its
+// own memory and on its input sequence, so the stages need not take the samples one at a time
+// together: the chunk is cut into short stretches and run as a wavefront, in which each loop
+// carries several stages' recurrences at once, each on its own stretch (the compressor's envelope
+// on stretch s while the de-esser's runs on s - 1, the glue's on s - 2, ...). The out-of-order
+// core then works on those independent dependency chains together instead of waiting out each
+// stage's latency in turn. Between the loops, the level detection and gain conversion of all the
+// stages in flight run as one array call each. Every lane gets exactly the float32 operations of
+// running every stage for one sample before the next sample, in the same order.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "orvikvocal/engine/FlushToZero.h"
 #include "orvikvocal/engine/Float32Math.h"
 #include "orvikvocal/engine/MathConstants.h"
 #include "orvikvocal/engine/StereoFloat.h"
+#include "orvikvocal/engine/StripStages.h"
 #include "orvikvocal/engine/VocalEngine.h"
 
 namespace orvik {
 namespace {
 
-using Section = BiquadSection ChannelState::*;
-using Stage = CompressorStage ChannelState::*;
+using strip::Follower;
+using strip::QuadFloat;
+using strip::QuadMask;
+using strip::StereoSection;
+using Staging = ChunkScratch::Staging;
+constexpr int32_t kStretch = Staging::kStretch;
 
-// A value of each channel's record, side by side.
-template <typename Record, typename Member>
-StereoFloat both(const Record (&records)[2], Member member) noexcept
+// Whether the eight values from p on are all zero (subnormals count as zero under
+// denormals-are-zero, as for the scalar comparison).
+inline bool allZero(const float* p) noexcept
 {
-    return stereo(records[0].*member, records[1].*member);
+    typedef float Quad __attribute__((vector_size(16)));
+    typedef int32_t QuadMask __attribute__((vector_size(16)));
+    Quad a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 4, sizeof b);
+    const QuadMask nonzero = (a != Quad{}) | (b != Quad{});
+    uint64_t halves[2];
+    std::memcpy(halves, &nonzero, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
-// Transposed direct form II, both channels; the state words are updated from their old values.
-struct StereoSection {
-    StereoFloat b0, b1, b2, a1, a2, z1, z2;
+// 10^x in place over n values (a multiple of 8) of which many are usually 0 (a stage at or below
+// its threshold): groups of zeros become 1, 10^0 exactly, and only the runs between them are
+// evaluated.
+void exp10SkippingZeros(float* x, int32_t n) noexcept
+{
+    constexpr int32_t kGroup = 8;
+    int32_t run = -1;  // start of the run waiting for exp10
+    for (int32_t k = 0; k < n; k += kGroup) {
+        if (!allZero(x + k)) {
+            if (run < 0)
+                run = k;
+            continue;
+        }
+        if (run >= 0) {
+            f32::exp10(x + run, x + run, k - run);
+            run = -1;
+        }
+        std::fill(x + k, x + k + kGroup, 1.0f);
+    }
+    if (run >= 0)
+        f32::exp10(x + run, x + run, n - run);
+}
 
-    void load(const BiquadSection& l, const BiquadSection& r) noexcept
+// The 0.2 Hz oscillator that sways the level; the right channel runs 1.7 radians ahead. It
+// depends on nothing but its phase.
+struct Oscillator {
+    StereoFloat step, phase;
+
+    void load(const ChannelState (&ch)[2], float rate) noexcept
     {
-        b0 = stereo(l.b0, r.b0);
-        b1 = stereo(l.b1, r.b1);
-        b2 = stereo(l.b2, r.b2);
-        a1 = stereo(l.a1, r.a1);
-        a2 = stereo(l.a2, r.a2);
-        z1 = stereo(l.z1, r.z1);
-        z2 = stereo(l.z2, r.z2);
+        step = stereo(1.2566371f / rate);
+        phase = stereo(ch[0].lfoPhase, ch[1].lfoPhase);
     }
 
-    void storeState(BiquadSection& l, BiquadSection& r) const noexcept
+    void store(ChannelState (&ch)[2]) const noexcept
     {
-        l.z1 = z1[0];
-        r.z1 = z1[1];
-        l.z2 = z2[0];
-        r.z2 = z2[1];
+        ch[0].lfoPhase = phase[0];
+        ch[1].lfoPhase = phase[1];
     }
 
-    StereoFloat run(StereoFloat u) noexcept
+    // The angle whose sine drives the modulation.
+    StereoFloat run() noexcept
     {
-        const StereoFloat y = b0 * u + z1;
-        z1 = (b1 * u - a1 * y) + z2;
-        z2 = b2 * u - a2 * y;
-        return y;
+        const StereoFloat p = step + phase;
+        const StereoFloat twoPi = stereo(kTwoPi);
+        phase = select(p > twoPi, p - twoPi, p);
+        return stereo(0.0f, 1.7f) + phase;
     }
 };
 
-// Runs the stretch through the sections in order.
-template <int N>
-void filter(ChannelState (&channels)[2], const Section (&sections)[N], float* io,
-            int32_t frames) noexcept
+// The angles of n values in place into the cosine the modulation multiplies by.
+void shapeWave(float* wave, int32_t n, float rate) noexcept
 {
-    StereoSection s[N];
-    for (int k = 0; k < N; ++k)
-        s[k].load(channels[0].*sections[k], channels[1].*sections[k]);
-    for (int32_t i = 0; i < frames; ++i) {
-        StereoFloat v = loadFrame(io, i);
-        for (int k = 0; k < N; ++k)
-            v = s[k].run(v);
-        storeFrame(io, i, v);
-    }
-    for (int k = 0; k < N; ++k)
-        s[k].storeState(channels[0].*sections[k], channels[1].*sections[k]);
-}
-
-// The gains a compressor stage gives for the signal `v`: its level in dB (-120 at or below 1e-8),
-// the envelope moving towards it (release when the level is not above it), and 10^(-over (1 -
-// 1/ratio) / 20) above the threshold, 1 otherwise. The caller applies the gains.
-void computeGains(ChannelState (&channels)[2], Stage stage, const float* v, float* gain,
-                  int32_t frames) noexcept
-{
-    // Only levels above 1e-8 are taken; the others (silence above all) ask log10 for 1.
-    const int32_t n = 2 * frames;
-    for (int32_t k = 0; k < n; ++k) {
-        const float magnitude = std::fabs(v[k]);
-        gain[k] = magnitude > 0.00000001f ? magnitude : 1.0f;
-    }
-    f32::log10(gain, gain, n);
-    for (int32_t k = 0; k < n; ++k)
-        gain[k] = std::fabs(v[k]) > 0.00000001f ? 20.0f * gain[k] : -120.0f;
-
-    // The envelopes; `gain` turns from levels into the envelopes' distances over the thresholds.
-    const CompressorStage& left = channels[0].*stage;
-    const CompressorStage& right = channels[1].*stage;
-    const StereoFloat attack = stereo(left.attackCoeff, right.attackCoeff);
-    const StereoFloat release = stereo(left.releaseCoeff, right.releaseCoeff);
-    const StereoFloat threshold = stereo(left.thresholdDb, right.thresholdDb);
-    StereoFloat envelope = stereo(left.envelopeDb, right.envelopeDb);
-    for (int32_t i = 0; i < frames; ++i) {
-        const StereoFloat level = loadFrame(gain, i);
-        const StereoFloat coeff = select(level > envelope, attack, release);
-        envelope = envelope + (level - envelope) * coeff;
-        storeFrame(gain, i, envelope - threshold);
-    }
-    (channels[0].*stage).envelopeDb = envelope[0];
-    (channels[1].*stage).envelopeDb = envelope[1];
-
-    // 10^0 is exactly 1: the gain of a stage at or below its threshold.
-    const StereoFloat slope = stereo(1.0f - 1.0f / left.ratio, 1.0f - 1.0f / right.ratio);
-    const StereoFloat zero = stereo(0.0f);
-    for (int32_t i = 0; i < frames; ++i) {
-        const StereoFloat over = loadFrame(gain, i);
-        storeFrame(gain, i, select(over > zero, ((-over) * slope) / stereo(20.0f), zero));
-    }
-    f32::exp10(gain, gain, n);
-}
-
-// A compressor stage applied with its makeup gain. (The product's operands commute exactly, so
-// one form serves every stage.)
-void compress(ChannelState (&channels)[2], Stage stage, float* io, float* gain,
-              int32_t frames) noexcept
-{
-    computeGains(channels, stage, io, gain, frames);
-    const StereoFloat makeup = stereo((channels[0].*stage).makeupGain, (channels[1].*stage).makeupGain);
-    for (int32_t i = 0; i < frames; ++i)
-        storeFrame(io, i, (loadFrame(gain, i) * loadFrame(io, i)) * makeup);
-}
-
-// Only the band above the split is reduced; the rest of the signal passes unchanged.
-void deEss(ChannelState (&channels)[2], float* io, float* band, float* gain, int32_t frames) noexcept
-{
-    std::copy(io, io + 2 * frames, band);
-    filter<1>(channels, {&ChannelState::sibilanceSplit}, band, frames);
-    computeGains(channels, &ChannelState::deEsser, band, gain, frames);
-    const StereoFloat makeup = stereo(channels[0].deEsser.makeupGain, channels[1].deEsser.makeupGain);
-    for (int32_t i = 0; i < frames; ++i) {
-        const StereoFloat s = loadFrame(band, i);
-        storeFrame(io, i, (loadFrame(gain, i) * s) * makeup + (loadFrame(io, i) - s));
-    }
-}
-
-// A 0.2 Hz oscillator sways the level by up to the modulation depth; a one-pole smoother at
-// 2020 Hz follows.
-void modulate(ChannelState (&channels)[2], float rate, const BlockValues& block, float* io,
-              float* wave, int32_t frames) noexcept
-{
-    const int32_t n = 2 * frames;
-    const StereoFloat step = stereo(1.2566371f / rate);
-    const StereoFloat twoPi = stereo(kTwoPi);
-    const StereoFloat offset = stereo(0.0f, 1.7f);  // radians; the right runs ahead
-    StereoFloat phase = both(channels, &ChannelState::lfoPhase);
-    for (int32_t i = 0; i < frames; ++i) {
-        const StereoFloat p = step + phase;
-        phase = select(p > twoPi, p - twoPi, p);
-        storeFrame(wave, i, offset + phase);
-    }
-    channels[0].lfoPhase = phase[0];
-    channels[1].lfoPhase = phase[1];
-
     f32::sin(wave, wave, n);
     const float span = rate * 0.0025f;
     for (int32_t k = 0; k < n; ++k)
         wave[k] = ((wave[k] * 0.5f + 0.5f) * span) * 0.01f;
     f32::cos(wave, wave, n);
-    const float depth = block.modulationDepth;
-    const float rest = 1.0f - depth;
-    for (int32_t k = 0; k < n; ++k)
-        wave[k] = (wave[k] * io[k]) * depth + rest * io[k];
+}
 
-    const StereoFloat coeff = both(channels, &ChannelState::smoothingCoeff);
-    StereoFloat smoothed = both(channels, &ChannelState::smoothedSample);
-    for (int32_t i = 0; i < frames; ++i) {
-        smoothed = (loadFrame(wave, i) - smoothed) * coeff + smoothed;
-        storeFrame(io, i, smoothed);
+// Calls visit(samples, first, count) for the one or two runs of a ring that frames [0, n) cover
+// from position `at` on (n <= length): frame `first + m` is samples[m]. Returns the position
+// after them.
+template <typename Visit>
+int32_t forRuns(float* ring, int32_t length, int32_t at, int32_t n, Visit&& visit) noexcept
+{
+    const int32_t first = std::min(n, length - at);
+    visit(ring + at, 0, first);
+    if (first < n)
+        visit(ring, first, n - first);
+    return at + n < length ? at + n : at + n - length;
+}
+
+// The reverb over a stretch shorter than every ring, so that each comb and allpass reads only
+// what earlier stretches wrote: everything but the combs' damping memories streams over the
+// stretch, and those eight recurrences run side by side in one loop. Each sample gets exactly
+// the operations of the combs summed in order into the two allpasses, one sample at a time.
+// `io` and `wet` are interleaved.
+void reverberate(ReverbState (&reverbs)[2], const float* io, float* wet,
+                 ChunkScratch::ReverbWork& w, int32_t frames) noexcept
+{
+    constexpr int kCombs = ReverbState::kNumCombs;
+    for (int c = 0; c < 2; ++c) {
+        ReverbState& rv = reverbs[c];
+        const float keep = 1.0f - rv.damping;
+        float* sum = w.sum[c];
+        for (int32_t i = 0; i < frames; ++i)
+            sum[i] = 0.0f;
+        for (int j = 0; j < kCombs; ++j) {
+            float* damped = w.damped[c][j];
+            forRuns(rv.combBuffer[j].data(), rv.combLength[j], rv.combIndex[j], frames,
+                    [&](const float* slot, int32_t first, int32_t count) {
+                        for (int32_t m = 0; m < count; ++m) {
+                            sum[first + m] = sum[first + m] + slot[m];
+                            damped[first + m] = keep * slot[m];
+                        }
+                    });
+        }
     }
-    channels[0].smoothedSample = smoothed[0];
-    channels[1].smoothedSample = smoothed[1];
+
+    // damped: keep * output, then the damping memory after each sample.
+    float state[2][kCombs];
+    float damping[2];
+    for (int c = 0; c < 2; ++c) {
+        damping[c] = reverbs[c].damping;
+        for (int j = 0; j < kCombs; ++j)
+            state[c][j] = reverbs[c].combFilterState[j];
+    }
+    for (int32_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            for (int j = 0; j < kCombs; ++j) {
+                state[c][j] = w.damped[c][j][i] + damping[c] * state[c][j];
+                w.damped[c][j][i] = state[c][j];
+            }
+        }
+    }
+
+    for (int c = 0; c < 2; ++c) {
+        ReverbState& rv = reverbs[c];
+        float* in = w.input;
+        for (int32_t i = 0; i < frames; ++i)
+            in[i] = 0.7f * io[2 * i + c];
+        for (int j = 0; j < kCombs; ++j) {
+            rv.combFilterState[j] = state[c][j];
+            const float* damped = w.damped[c][j];
+            const float feedback = rv.combFeedback;
+            rv.combIndex[j] = forRuns(rv.combBuffer[j].data(), rv.combLength[j], rv.combIndex[j], frames,
+                                      [&](float* slot, int32_t first, int32_t count) {
+                                          for (int32_t m = 0; m < count; ++m)
+                                              slot[m] = damped[first + m] * feedback + in[first + m];
+                                      });
+        }
+
+        // The allpasses; `sum` turns into the first one's output, then the wet signal.
+        float* sum = w.sum[c];
+        rv.allpassIndex[0] = forRuns(rv.allpassBuffer[0].data(), rv.allpassLength[0], rv.allpassIndex[0], frames,
+                                     [&](float* slot, int32_t first, int32_t count) {
+                                         for (int32_t m = 0; m < count; ++m) {
+                                             const float b = slot[m];
+                                             const float v = sum[first + m] * 0.25f + b * 0.5f;
+                                             slot[m] = v;
+                                             sum[first + m] = b - v * 0.5f;
+                                         }
+                                     });
+        rv.allpassIndex[1] = forRuns(rv.allpassBuffer[1].data(), rv.allpassLength[1], rv.allpassIndex[1], frames,
+                                     [&](float* slot, int32_t first, int32_t count) {
+                                         for (int32_t m = 0; m < count; ++m) {
+                                             const float b = slot[m];
+                                             const float v = b * 0.5f + sum[first + m];
+                                             slot[m] = v;
+                                             sum[first + m] = b - v * 0.5f;
+                                         }
+                                     });
+        for (int32_t i = 0; i < frames; ++i)
+            wet[2 * i + c] = sum[i];
+    }
+}
+
+// The reverb's wet signal joins the dry one, which falls by 0.85 of the reverb mix; then the
+// output gain and the division by the clipper's bound (the clipper itself runs over the chunk).
+void reverberateAndMix(ReverbState (&reverbs)[2], const BlockValues& block, float* io, float* wet,
+                       ChunkScratch::ReverbWork& w, int32_t frames) noexcept
+{
+    reverberate(reverbs, io, wet, w, frames);
+    const int32_t n = 2 * frames;
+    const float dryLevel = 1.0f - 0.85f * block.reverbMix;
+    for (int32_t k = 0; k < n; ++k) {
+        const float mixed = (wet[k] * block.reverbMix) + dryLevel * io[k];
+        io[k] = (mixed * block.outputGain) / 1.2f;
+    }
 }
 
 // Echoes repeat delaySamples apart, each delayFeedback times the previous; the read precedes the
-// write.
+// write. Over the chunk, channel by channel: where the echo is at least the chunk long (or 0),
+// no read sees a write of the chunk, and the line streams.
 void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int32_t frames) noexcept
 {
     const float dry = 1.0f - block.delayMix;
+    const float feedback = block.delayFeedback;
+    const float mix = block.delayMix;
     for (int c = 0; c < 2; ++c) {
         ChannelState& ch = channels[c];
         float* line = ch.delayLine.data();
@@ -193,136 +232,224 @@ void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int
         int32_t read = write - block.delaySamples;
         while (read < 0)
             read += length;
-        for (int32_t k = c; k < 2 * frames; k += 2) {
-            const float m = io[k];
-            const float e = line[read];
-            line[write] = block.delayFeedback * e + m;
-            if (++write == length)
-                write = 0;
-            if (++read == length)
-                read = 0;
-            io[k] = dry * m + block.delayMix * e;
+        if (block.delaySamples == 0 || block.delaySamples >= frames) {
+            for (int32_t i = 0; i < frames;) {
+                const int32_t count = std::min({frames - i, length - read, length - write});
+                const float* from = line + read;
+                float* to = line + write;
+                float* x = io + 2 * i + c;
+                for (int32_t m = 0; m < count; ++m) {
+                    const float e = from[m];
+                    const float in = x[2 * m];
+                    to[m] = feedback * e + in;
+                    x[2 * m] = dry * in + mix * e;
+                }
+                i += count;
+                read = read + count == length ? 0 : read + count;
+                write = write + count == length ? 0 : write + count;
+            }
+        } else {
+            for (int32_t k = c; k < 2 * frames; k += 2) {
+                const float m = io[k];
+                const float e = line[read];
+                line[write] = feedback * e + m;
+                if (++write == length)
+                    write = 0;
+                if (++read == length)
+                    read = 0;
+                io[k] = dry * m + mix * e;
+            }
         }
         ch.delayWriteIndex = write;
     }
 }
 
-// The running positions and filter memories of one channel's reverb, in locals for the loop.
-struct ReverbCursor {
-    float* comb[ReverbState::kNumCombs];
-    int32_t combIndex[ReverbState::kNumCombs];
-    float combState[ReverbState::kNumCombs];
-    float* allpass[ReverbState::kNumAllpasses];
-    int32_t allpassIndex[ReverbState::kNumAllpasses];
+// Which frames of the chunk a stage works on at a step of the wavefront: stretch `step - lag`,
+// if there is one.
+struct Span {
+    int32_t start = 0;  // first frame
+    int32_t count = 0;  // 0: nothing at this step
+};
 
-    explicit ReverbCursor(ReverbState& rv) noexcept
-    {
-        for (int j = 0; j < ReverbState::kNumCombs; ++j) {
-            comb[j] = rv.combBuffer[j].data();
-            combIndex[j] = rv.combIndex[j];
-            combState[j] = rv.combFilterState[j];
-        }
-        for (int j = 0; j < ReverbState::kNumAllpasses; ++j) {
-            allpass[j] = rv.allpassBuffer[j].data();
-            allpassIndex[j] = rv.allpassIndex[j];
-        }
-    }
+struct Wavefront {
+    int32_t frames;
+    int32_t stretches;
 
-    void storeInto(ReverbState& rv) const noexcept
+    Span at(int32_t step, int32_t lag) const noexcept
     {
-        for (int j = 0; j < ReverbState::kNumCombs; ++j) {
-            rv.combIndex[j] = combIndex[j];
-            rv.combFilterState[j] = combState[j];
-        }
-        for (int j = 0; j < ReverbState::kNumAllpasses; ++j)
-            rv.allpassIndex[j] = allpassIndex[j];
+        const int32_t s = step - lag;
+        if (s < 0 || s >= stretches)
+            return {};
+        const int32_t start = s * kStretch;
+        return {start, std::min(kStretch, frames - start)};
     }
 };
 
-// One sample of one channel's reverb: four damped combs summed in order into two allpasses.
-inline float reverbSample(const ReverbState& rv, ReverbCursor& at, float keep, float in) noexcept
-{
-    float sum = 0.0f;
-    for (int j = 0; j < ReverbState::kNumCombs; ++j) {
-        float& slot = at.comb[j][at.combIndex[j]];
-        const float o = slot;
-        sum = sum + o;
-        at.combState[j] = keep * o + rv.damping * at.combState[j];
-        slot = at.combState[j] * rv.combFeedback + in;
-        if (++at.combIndex[j] == rv.combLength[j])
-            at.combIndex[j] = 0;
-    }
-
-    float& first = at.allpass[0][at.allpassIndex[0]];
-    const float b0 = first;
-    const float v0 = sum * 0.25f + b0 * 0.5f;
-    first = v0;
-    const float a = b0 - v0 * 0.5f;
-    if (++at.allpassIndex[0] == rv.allpassLength[0])
-        at.allpassIndex[0] = 0;
-
-    float& second = at.allpass[1][at.allpassIndex[1]];
-    const float b1 = second;
-    const float v1 = b1 * 0.5f + a;
-    second = v1;
-    if (++at.allpassIndex[1] == rv.allpassLength[1])
-        at.allpassIndex[1] = 0;
-    return b1 - v1 * 0.5f;
-}
-
-// The reverb's wet signal joins the dry one, which falls by 0.85 of the reverb mix; then the
-// output gain and the soft clipper, which bounds the output to ±1.2.
-void reverberateAndClip(ReverbState (&reverbs)[2], const BlockValues& block, float* io, float* wet,
-                        int32_t frames) noexcept
-{
-    ReverbCursor at[2] = {ReverbCursor(reverbs[0]), ReverbCursor(reverbs[1])};
-    const float keep[2] = {1.0f - reverbs[0].damping, 1.0f - reverbs[1].damping};
-    for (int32_t k = 0; k < 2 * frames; k += 2) {
-        wet[k] = reverbSample(reverbs[0], at[0], keep[0], 0.7f * io[k]);
-        wet[k + 1] = reverbSample(reverbs[1], at[1], keep[1], 0.7f * io[k + 1]);
-    }
-    at[0].storeInto(reverbs[0]);
-    at[1].storeInto(reverbs[1]);
-
-    const int32_t n = 2 * frames;
-    const float dryLevel = 1.0f - 0.85f * block.reverbMix;
-    for (int32_t k = 0; k < n; ++k) {
-        const float mixed = (wet[k] * block.reverbMix) + dryLevel * io[k];
-        io[k] = (mixed * block.outputGain) / 1.2f;
-    }
-    f32::tanh(io, io, n);
-    for (int32_t k = 0; k < n; ++k)
-        io[k] = io[k] * 1.2f;
-}
-
 }  // namespace
 
+// The wavefront. Per step, loop A runs, each on its own stretch: the input sections and the
+// compressor's level (lag 0), the compressor's gain with the de-esser's split and level (lag 1),
+// the de-esser's gain with the presence and air sections and the glue's level (lag 2), and the
+// peak limiter's gain with the modulation and the smoother (lag 4). log10 of those three levels
+// and of the peak limiter's (lag 3, left by the step before) follows in one call. Loop B runs
+// the envelopes, the compressor's (lag 0) and the de-esser's (1) as one pair, the glue's (2) and
+// the peak limiter's (3) as another, and the oscillator's phase (lag 0); exp10 of the four gains
+// follows in one call, then the glue's gain and the peak limiter's level (lag 2). The delay and
+// the reverb follow over the whole chunk. Staging arrays carry the levels and gains from step to
+// step, one stretch per stage, so that each array call covers every stage in flight.
 void VocalEngine::processStretch(float* left, float* right, int32_t frames,
                                  const BlockValues& block) noexcept
 {
     float* io = scratch.signal;
-    float* work = scratch.work;
+    float* band = scratch.band;
+    float* wave = scratch.work;
+    Staging& st = scratch.staging;
     for (int32_t i = 0; i < frames; ++i) {
         // A non-finite sample would stay in every memory of the strip until reset.
         io[2 * i] = std::isfinite(left[i]) ? left[i] : 0.0f;
         io[2 * i + 1] = std::isfinite(right[i]) ? right[i] : 0.0f;
     }
+    Oscillator lfo;
+    lfo.load(channels, sampleRate);
 
-    filter<4>(channels, {&ChannelState::lowCut, &ChannelState::bodyLow, &ChannelState::bodyMid,
-                         &ChannelState::midCut},
-              io, frames);
-    compress(channels, &ChannelState::compressor, io, work, frames);
-    deEss(channels, io, scratch.band, work, frames);
-    filter<2>(channels, {&ChannelState::presence, &ChannelState::air}, io, frames);
-    compress(channels, &ChannelState::glue, io, work, frames);
-    compress(channels, &ChannelState::peak, io, work, frames);
-    modulate(channels, sampleRate, block, io, work, frames);
+    ChannelState (&ch)[2] = channels;
+    StereoSection input[4], split, tone[2];
+    input[0].load(ch, &ChannelState::lowCut);
+    input[1].load(ch, &ChannelState::bodyLow);
+    input[2].load(ch, &ChannelState::bodyMid);
+    input[3].load(ch, &ChannelState::midCut);
+    split.load(ch, &ChannelState::sibilanceSplit);
+    tone[0].load(ch, &ChannelState::presence);
+    tone[1].load(ch, &ChannelState::air);
+    Follower comp, deEss, glue, peak;
+    comp.load(ch, &ChannelState::compressor);
+    deEss.load(ch, &ChannelState::deEsser);
+    glue.load(ch, &ChannelState::glue);
+    peak.load(ch, &ChannelState::peak);
+    strip::FollowerPair compDeEss, gluePeak;
+    compDeEss.load(comp, deEss);
+    gluePeak.load(glue, peak);
+    const StereoFloat smoothing = stereo(ch[0].smoothingCoeff, ch[1].smoothingCoeff);
+    StereoFloat smoothed = stereo(ch[0].smoothedSample, ch[1].smoothedSample);
+    const StereoFloat depth = stereo(block.modulationDepth);
+    const StereoFloat rest = stereo(1.0f - block.modulationDepth);
+
+    const Wavefront wf{frames, (frames + kStretch - 1) / kStretch};
+    constexpr int32_t kLastLag = 4;
+    for (int32_t step = 0; step < wf.stretches + kLastLag; ++step) {
+        // Loop A.
+        const Span a0 = wf.at(step, 0), a1 = wf.at(step, 1), a2 = wf.at(step, 2), a4 = wf.at(step, 4);
+        for (int32_t i = 0; i < kStretch; ++i) {
+            if (i < a0.count) {
+                StereoFloat x = loadFrame(io, a0.start + i);
+                for (StereoSection& s : input)
+                    x = s.run(x);
+                storeFrame(io, a0.start + i, x);
+                storeFrame(st.level[0], i, strip::levelInput(x));
+            }
+            if (i < a1.count) {
+                const int32_t f = a1.start + i;
+                const StereoFloat x = comp.apply(loadFrame(st.gain[0], i), loadFrame(io, f));
+                storeFrame(io, f, x);
+                const StereoFloat b = split.run(x);
+                storeFrame(band, f, b);
+                storeFrame(st.level[1], i, strip::levelInput(b));
+            }
+            if (i < a2.count) {
+                const int32_t f = a2.start + i;
+                const StereoFloat s = loadFrame(band, f);
+                StereoFloat x = deEss.apply(loadFrame(st.gain[1], i), s) + (loadFrame(io, f) - s);
+                x = tone[1].run(tone[0].run(x));
+                storeFrame(io, f, x);
+                storeFrame(st.level[2], i, strip::levelInput(x));
+            }
+            if (i < a4.count) {
+                const int32_t f = a4.start + i;
+                const StereoFloat x = peak.apply(loadFrame(st.gain[3], i), loadFrame(io, f));
+                const StereoFloat w = (loadFrame(wave, f) * x) * depth + rest * x;
+                smoothed = (w - smoothed) * smoothing + smoothed;
+                storeFrame(io, f, smoothed);
+            }
+        }
+        // The levels of loop A's three stages and the peak limiter's (lag 3, from the step
+        // before), then the oscillator's stretch of the step before: independent work that
+        // overlaps the tail of log10.
+        const Span b3 = wf.at(step, 3);
+        {
+            const int32_t first = a0.count > 0 ? 0 : a1.count > 0 ? 1 : a2.count > 0 ? 2 : 3;
+            const int32_t last = b3.count > 0 ? 3 : a2.count > 0 ? 2 : a1.count > 0 ? 1 : 0;
+            if (a0.count + a1.count + a2.count + b3.count > 0)
+                f32::log10(st.level[first], st.level[first], (last - first + 1) * 2 * kStretch);
+        }
+        if (const Span previous = wf.at(step, 1); previous.count > 0)
+            shapeWave(wave + 2 * previous.start, 2 * previous.count, sampleRate);
+
+        // Loop B: the envelopes in two pairs, the compressor's with the de-esser's and the glue's
+        // with the peak limiter's.
+        const Span b0 = a0, b1 = a1, b2 = a2;
+        const int32_t firstPair = std::max(b0.count, b1.count), secondPair = std::max(b2.count, b3.count);
+        const QuadMask firstCounts = {b0.count, b0.count, b1.count, b1.count};
+        const QuadMask secondCounts = {b2.count, b2.count, b3.count, b3.count};
+        for (int32_t i = 0; i < kStretch; ++i) {
+            const QuadMask index = QuadMask{} + i;
+            if (i < b0.count)
+                storeFrame(wave, b0.start + i, lfo.run());
+            if (i < firstPair) {
+                const QuadFloat g = compDeEss.run(
+                    strip::pair(loadFrame(io, b0.start + i), loadFrame(band, b1.start + i)),
+                    strip::pair(loadFrame(st.level[0], i), loadFrame(st.level[1], i)), index < firstCounts);
+                storeFrame(st.gain[0], i, strip::lowHalf(g));
+                storeFrame(st.gain[1], i, strip::highHalf(g));
+            }
+            if (i < secondPair) {
+                const QuadFloat g = gluePeak.run(
+                    strip::pair(loadFrame(io, b2.start + i), loadFrame(io, b3.start + i)),
+                    strip::pair(loadFrame(st.level[2], i), loadFrame(st.level[3], i)), index < secondCounts);
+                storeFrame(st.gain[2], i, strip::lowHalf(g));
+                storeFrame(st.gain[3], i, strip::highHalf(g));
+            }
+        }
+        {
+            const int32_t first = b0.count > 0 ? 0 : b1.count > 0 ? 1 : b2.count > 0 ? 2 : 3;
+            const int32_t last = b3.count > 0 ? 3 : b2.count > 0 ? 2 : b1.count > 0 ? 1 : 0;
+            if (b0.count + b1.count + b2.count + b3.count > 0)
+                exp10SkippingZeros(st.gain[first], (last - first + 1) * 2 * kStretch);
+        }
+        for (int32_t i = 0; i < b2.count; ++i) {
+            const int32_t f = b2.start + i;
+            const StereoFloat x = glue.apply(loadFrame(st.gain[2], i), loadFrame(io, f));
+            storeFrame(io, f, x);
+            storeFrame(st.level[3], i, strip::levelInput(x));
+        }
+    }
+
+    input[0].store(ch, &ChannelState::lowCut);
+    input[1].store(ch, &ChannelState::bodyLow);
+    input[2].store(ch, &ChannelState::bodyMid);
+    input[3].store(ch, &ChannelState::midCut);
+    split.store(ch, &ChannelState::sibilanceSplit);
+    tone[0].store(ch, &ChannelState::presence);
+    tone[1].store(ch, &ChannelState::air);
+    compDeEss.store(comp, deEss);
+    gluePeak.store(glue, peak);
+    comp.store(ch, &ChannelState::compressor);
+    deEss.store(ch, &ChannelState::deEsser);
+    glue.store(ch, &ChannelState::glue);
+    peak.store(ch, &ChannelState::peak);
+    ch[0].smoothedSample = smoothed[0];
+    ch[1].smoothedSample = smoothed[1];
+    lfo.store(ch);
+
+    // The delay and the reverb, last in the strip, over the whole chunk.
     delay(channels, block, io, frames);
-    reverberateAndClip(reverbs, block, io, work, frames);
+    reverberateAndMix(reverbs, block, io, scratch.reverb.wet, scratch.reverb, frames);
 
+    // The soft clipper, which bounds the output to ±1.2.
+    const int32_t n = 2 * frames;
+    f32::tanh(io, io, n);
     for (int32_t i = 0; i < frames; ++i) {
-        left[i] = io[2 * i];
-        right[i] = io[2 * i + 1];
+        left[i] = io[2 * i] * 1.2f;
+        right[i] = io[2 * i + 1] * 1.2f;
     }
 }
 

@@ -93,6 +93,24 @@ struct ChunkScratch {
     float signal[2 * kFrames];  // the signal as it passes from stage to stage
     float work[2 * kFrames];    // a stage's levels and gains, the oscillator, the reverb's wet signal
     float band[2 * kFrames];    // the de-esser's band above the split
+
+    // The reverb's, one channel after the other ([channel][frame]).
+    struct ReverbWork {
+        float damped[2][ReverbState::kNumCombs][kFrames];  // each comb's damped output
+        float sum[2][kFrames];                             // the combs' sum, then the wet signal
+        float input[kFrames];                              // what the combs take in
+        float wet[2 * kFrames];                            // interleaved
+    };
+    ReverbWork reverb;
+
+    // The levels and gains of the compressor stages in flight, one stretch each, handed from one
+    // step of the strip's wavefront to the next (see ChannelStrip.cpp).
+    struct Staging {
+        static constexpr int32_t kStretch = 16;  // frames
+        float level[4][2 * kStretch] = {};  // compressor, de-esser, glue, peak
+        float gain[4][2 * kStretch] = {};
+    };
+    Staging staging;
 };
 
 }  // namespace orvik

@@ -14,36 +14,52 @@ using detail::Fn;
 namespace simd {
 namespace {
 
-std::atomic<int> detectedPath{-1};
+// Bit p set where Path p is available; -1 until detected.
+std::atomic<int> detectedPaths{-1};
 
-Path detectPath() noexcept
+int detectPaths() noexcept
 {
     __builtin_cpu_init();
-    // GCC's checks include the operating system's support for the AVX registers.
+    // GCC's checks include the operating system's support for the AVX and AVX-512 registers.
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return avx2 ? Path::avx2 : Path::sse2;
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return 1 << static_cast<int>(Path::sse2) | (avx2 ? 1 << static_cast<int>(Path::avx2) : 0) |
+           (avx512 ? 1 << static_cast<int>(Path::avx512) : 0);
+}
+
+int availablePaths() noexcept
+{
+    int paths = detectedPaths.load(std::memory_order_relaxed);
+    if (paths < 0) {
+        // Two threads may both detect; they store the same answer.
+        paths = detectPaths();
+        detectedPaths.store(paths, std::memory_order_relaxed);
+    }
+    return paths;
 }
 
 const detail::Kernels& kernels(Path path) noexcept
 {
-    return path == Path::avx2 && isAvailable(Path::avx2) ? detail::kAvx2Kernels
-                                                         : detail::kSse2Kernels;
+    if (!isAvailable(path))
+        return detail::kSse2Kernels;
+    switch (path) {
+    case Path::avx512: return detail::kAvx512Kernels;
+    case Path::avx2: return detail::kAvx2Kernels;
+    default: return detail::kSse2Kernels;
+    }
 }
 
 }  // namespace
 
 Path activePath() noexcept
 {
-    int path = detectedPath.load(std::memory_order_relaxed);
-    if (path < 0) {
-        // Two threads may both detect; they store the same answer.
-        path = static_cast<int>(detectPath());
-        detectedPath.store(path, std::memory_order_relaxed);
-    }
-    return static_cast<Path>(path);
+    const int paths = availablePaths();
+    if ((paths & 1 << static_cast<int>(Path::avx512)) != 0)
+        return Path::avx512;
+    return (paths & 1 << static_cast<int>(Path::avx2)) != 0 ? Path::avx2 : Path::sse2;
 }
 
-bool isAvailable(Path path) noexcept { return path == Path::sse2 || activePath() == Path::avx2; }
+bool isAvailable(Path path) noexcept { return (availablePaths() & 1 << static_cast<int>(path)) != 0; }
 
 #define ORVIK_PATH_FORM(name)                                                              \
     void name(Path path, const float* in, float* out, int32_t n) noexcept                  \

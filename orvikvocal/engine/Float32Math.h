@@ -36,11 +36,13 @@ namespace simd {
 
 enum class Path {
     sse2,  // two doubles per vector; every x86-64 processor
-    avx2,  // four doubles per vector, fused multiply-adds; needs AVX2 and FMA
+    avx2,    // four doubles per vector, fused multiply-adds; needs AVX2 and FMA
+    avx512,  // eight doubles per vector, fused multiply-adds; needs AVX-512 F and DQ
 };
 
-// The path the array forms take: AVX2 where the processor (and operating system) support AVX2
-// and FMA, else SSE2. Decided on the first call, without locks.
+// The path the array forms take: AVX-512 where the processor (and operating system) support
+// AVX-512 F and DQ, else AVX2 where they support AVX2 and FMA, else SSE2. Decided on the first
+// call, without locks.
 Path activePath() noexcept;
 bool isAvailable(Path path) noexcept;
 

@@ -68,20 +68,23 @@ void arrayForm(Fn fn, Path path, const float* in, float* out, int32_t n)
     }
 }
 
-// The paths to test: SSE2 always, AVX2 where the processor has it (else a note, once).
+const char* nameOf(Path p) { return p == Path::avx512 ? "avx512" : p == Path::avx2 ? "avx2" : "sse2"; }
+
+// The paths to test: SSE2 always, AVX2 and AVX-512 where the processor has them (else a note,
+// once).
 std::vector<Path> testedPaths()
 {
-    if (f32::simd::isAvailable(Path::avx2))
-        return {Path::sse2, Path::avx2};
+    std::vector<Path> paths = {Path::sse2};
     static bool noted = false;
-    if (!noted) {
-        std::printf("note: this processor lacks AVX2 or FMA; the AVX2 path is not tested here\n");
-        noted = true;
+    for (const Path p : {Path::avx2, Path::avx512}) {
+        if (f32::simd::isAvailable(p))
+            paths.push_back(p);
+        else if (!noted)
+            std::printf("note: this processor lacks %s; that path is not tested here\n", nameOf(p));
     }
-    return {Path::sse2};
+    noted = true;
+    return paths;
 }
-
-const char* nameOf(Path p) { return p == Path::avx2 ? "avx2" : "sse2"; }
 
 // Checks the scalar form and every path on `inputs` against the correctly rounded results.
 void expectCorrectlyRounded(Fn fn, const std::vector<float>& inputs)
@@ -331,9 +334,11 @@ TEST(Float32Math, ActivePathIsTheWidestAvailable)
 {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    EXPECT_EQ(f32::simd::activePath(), avx2 ? Path::avx2 : Path::sse2);
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    EXPECT_EQ(f32::simd::activePath(), avx512 ? Path::avx512 : avx2 ? Path::avx2 : Path::sse2);
     EXPECT_TRUE(f32::simd::isAvailable(Path::sse2));
     EXPECT_EQ(f32::simd::isAvailable(Path::avx2), avx2);
+    EXPECT_EQ(f32::simd::isAvailable(Path::avx512), avx512);
     // The plain array forms take the active path.
     const std::vector<float> in = sampleDomain(Fn::sin, 1000, 3);
     std::vector<float> plain(in.size()), active(in.size());

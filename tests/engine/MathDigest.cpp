@@ -61,8 +61,8 @@ int main()
         for (const float x : in)
             scalar.add(f.scalar(x));
         std::printf("%-6s scalar %016llx\n", f.name, static_cast<unsigned long long>(scalar.h));
-        for (const Path path : {Path::sse2, Path::avx2}) {
-            const char* name = path == Path::avx2 ? "avx2" : "sse2";
+        for (const Path path : {Path::sse2, Path::avx2, Path::avx512}) {
+            const char* name = path == Path::avx512 ? "avx512" : path == Path::avx2 ? "avx2" : "sse2";
             if (!f32::simd::isAvailable(path)) {
                 std::printf("%-6s %-6s unavailable\n", f.name, name);
                 continue;

@@ -93,6 +93,18 @@ TEST(StripRegression, BlockWiseStripMatchesThePerSampleStrip)
         EXPECT_EQ(render(s, false), render(s, true)) << s.name;
 }
 
+// Rates at which the echo (a quarter second) is shorter than the engine's chunk of 128 frames, so
+// that reads of the delay line meet writes of the same chunk; odd block sizes for partial chunks.
+TEST(StripRegression, EchoesShorterThanAChunkMatchThePerSampleStrip)
+{
+    const Scenario cases[] = {
+        {"echo_100_at_400", 400.0f, 512, 20.0, true, 1.0f, 0},
+        {"echo_5_at_20", 20.0f, 300, 120.0, true, 4.0f, 0},
+    };
+    for (const Scenario& s : cases)
+        EXPECT_EQ(render(s, false), render(s, true)) << s.name;
+}
+
 TEST(StripRegression, OutputIsWhatItWas)
 {
     for (const Scenario& s : kScenarios)

@@ -33,12 +33,15 @@ const char kUsage[] =
     "\n"
     "Checks every float input of each function's domain (log10, exp10, exp, sin, cos, tanh,\n"
     "pow13 = pow(x, 1.3f), pow14 = pow(x, 1.4f); default: all) for the scalar form and each\n"
-    "vector path the processor has (sse2, avx2), and prints per function and path the inputs\n"
+    "vector path the processor has (sse2, avx2, avx512), and prints per function and path the inputs\n"
     "checked, the mismatches (must be 0) and the largest error of the double evaluation before\n"
     "rounding, then the inputs where the libm path rounds differently from the correct result.\n"
     "\n"
     "  --threads N               worker threads (default: every core)\n"
     "  --stride N                check every N-th input only (a quick look; default 1)\n"
+    "  --paths-agree             only compare the AVX2 and AVX-512 paths with the SSE2 path, bit for\n"
+    "                            bit, over the same inputs (no reference: minutes, not hours; what\n"
+    "                            it proves rests on a full check of the SSE2 path)\n"
     "  --write-hard-cases FILE   only find the hard cases (every function, stride 1; nothing is\n"
     "                            checked) and write their tables, normally to\n"
     "                            orvikvocal/engine/math/HardCases.cpp; then rebuild and check\n"
@@ -78,8 +81,12 @@ std::vector<Spec> allSpecs()
 
 bool isVector(Fn fn) { return static_cast<int>(fn) < detail::kNumVectorFns; }
 
-constexpr int kForms = 3;  // scalar, sse2, avx2
-const char* const kFormNames[kForms] = {"scalar", "sse2", "avx2"};
+constexpr int kForms = 4;  // scalar, then the vector paths
+const char* const kFormNames[kForms] = {"scalar", "sse2", "avx2", "avx512"};
+
+// The vector path of forms 1 to 3, and whether this processor has it.
+Path pathOf(int form) { return form == 3 ? Path::avx512 : form == 2 ? Path::avx2 : Path::sse2; }
+bool formRuns(int form) { return form < 2 || f32::simd::isAvailable(pathOf(form)); }
 
 float scalarForm(Fn fn, float x)
 {
@@ -96,7 +103,7 @@ float scalarForm(Fn fn, float x)
 
 const detail::Kernels& kernelsOf(int form)
 {
-    return form == 2 ? detail::kAvx2Kernels : detail::kSse2Kernels;
+    return form == 3 ? detail::kAvx512Kernels : form == 2 ? detail::kAvx2Kernels : detail::kSse2Kernels;
 }
 
 void arrayForm(Fn fn, Path path, const float* in, float* out, int32_t n)
@@ -161,8 +168,7 @@ double hardCaseWidth(Fn fn)
 
 constexpr uint32_t kChunk = 1u << 16;
 
-void checkChunk(Fn fn, uint64_t first, uint32_t n, uint32_t stride, bool avx2, bool checkForms,
-                Stats& s)
+void checkChunk(Fn fn, uint64_t first, uint32_t n, uint32_t stride, bool checkForms, Stats& s)
 {
     std::vector<float> in(n), correct(n), out(n);
     std::vector<long double> reference(n);
@@ -200,10 +206,9 @@ void checkChunk(Fn fn, uint64_t first, uint32_t n, uint32_t stride, bool avx2, b
     if (!isVector(fn))
         return;
     for (int form = 1; form < kForms; ++form) {
-        if (form == 2 && !avx2)
+        if (!formRuns(form))
             continue;
-        arrayForm(fn, form == 2 ? Path::avx2 : Path::sse2, in.data(), out.data(),
-                  static_cast<int32_t>(n));
+        arrayForm(fn, pathOf(form), in.data(), out.data(), static_cast<int32_t>(n));
         compare(form);
         kernelsOf(form).raw[static_cast<int>(fn)](in.data(), raw.data(), static_cast<int32_t>(n));
         for (uint32_t i = 0; i < n; ++i) {
@@ -237,7 +242,7 @@ std::vector<Job> jobsOf(const Spec& spec, uint32_t stride)
     return jobs;
 }
 
-Stats runSpec(const Spec& spec, uint32_t stride, int threads, bool avx2, bool checkForms)
+Stats runSpec(const Spec& spec, uint32_t stride, int threads, bool checkForms)
 {
     const std::vector<Job> jobs = jobsOf(spec, stride);
     std::atomic<size_t> next{0};
@@ -248,7 +253,7 @@ Stats runSpec(const Spec& spec, uint32_t stride, int threads, bool avx2, bool ch
     const auto worker = [&] {
         Stats mine;
         for (size_t j; (j = next.fetch_add(1)) < jobs.size();) {
-            checkChunk(spec.fn, jobs[j].first, jobs[j].count, stride, avx2, checkForms, mine);
+            checkChunk(spec.fn, jobs[j].first, jobs[j].count, stride, checkForms, mine);
             const auto now = std::chrono::steady_clock::now();
             std::lock_guard<std::mutex> lock(mutex);
             if (now - lastReport > std::chrono::seconds(10)) {
@@ -276,7 +281,7 @@ void printValue(const char* label, float v)
     std::printf(" %s %a (%.9g)", label, static_cast<double>(v), static_cast<double>(v));
 }
 
-bool report(const Spec& spec, const Stats& s, double seconds, bool avx2, bool checkForms)
+bool report(const Spec& spec, const Stats& s, double seconds, bool checkForms)
 {
     const Fn fn = spec.fn;
     std::printf("%s, domain %s: %" PRIu64 " inputs in %.0f s; %" PRIu64
@@ -287,8 +292,8 @@ bool report(const Spec& spec, const Stats& s, double seconds, bool avx2, bool ch
     for (int form = 0; checkForms && form < kForms; ++form) {
         if (form > 0 && !isVector(fn))
             break;
-        if (form == 2 && !avx2) {
-            std::printf("  avx2: not run (the processor lacks AVX2 or FMA)\n");
+        if (!formRuns(form)) {
+            std::printf("  %s: not run (the processor lacks it)\n", kFormNames[form]);
             continue;
         }
         std::printf("  %-6s mismatches %" PRIu64, kFormNames[form], s.mismatches[form]);
@@ -357,6 +362,52 @@ bool writeHardCases(const char* path, const std::vector<Spec>& specs, const std:
     return std::fclose(f) == 0;
 }
 
+// Every input of the spec's domain through each wider path and the SSE2 path; prints the
+// mismatches per path and returns whether there were none.
+bool pathsAgree(const Spec& spec, uint32_t stride, int threads)
+{
+    const std::vector<Job> jobs = jobsOf(spec, stride);
+    std::atomic<size_t> next{0};
+    std::atomic<uint64_t> mismatches[kForms] = {};
+    std::atomic<uint64_t> checked{0};
+    const auto worker = [&] {
+        std::vector<float> in(kChunk), reference(kChunk), out(kChunk);
+        for (size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+            const uint32_t n = jobs[j].count;
+            for (uint32_t i = 0; i < n; ++i)
+                in[i] = fromBits(static_cast<uint32_t>(jobs[j].first + static_cast<uint64_t>(i) * stride));
+            arrayForm(spec.fn, Path::sse2, in.data(), reference.data(), static_cast<int32_t>(n));
+            for (int form = 2; form < kForms; ++form) {
+                if (!formRuns(form))
+                    continue;
+                arrayForm(spec.fn, pathOf(form), in.data(), out.data(), static_cast<int32_t>(n));
+                for (uint32_t i = 0; i < n; ++i)
+                    if (!mathcheck::sameFloat(out[i], reference[i]))
+                        ++mismatches[form];
+            }
+            checked += n;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(worker);
+    for (std::thread& t : pool)
+        t.join();
+    bool ok = true;
+    std::printf("%s, domain %s: %" PRIu64 " inputs\n", mathcheck::nameOf(spec.fn), spec.domain,
+                checked.load());
+    for (int form = 2; form < kForms; ++form) {
+        if (!formRuns(form)) {
+            std::printf("  %s: not run (the processor lacks it)\n", kFormNames[form]);
+            continue;
+        }
+        std::printf("  %-6s differs from sse2 on %" PRIu64 " inputs\n", kFormNames[form],
+                    mismatches[form].load());
+        ok = ok && mismatches[form] == 0;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -364,10 +415,15 @@ int main(int argc, char** argv)
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     uint32_t stride = 1;
     const char* hardCaseFile = nullptr;
+    bool onlyPaths = false;
     std::vector<Spec> specs;
     const std::vector<Spec> all = allSpecs();
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--paths-agree") {
+            onlyPaths = true;
+            continue;
+        }
         if ((a == "--threads" || a == "--stride" || a == "--write-hard-cases") && i + 1 < argc) {
             const char* v = argv[++i];
             if (a == "--write-hard-cases")
@@ -388,15 +444,26 @@ int main(int argc, char** argv)
     }
     if (specs.empty())
         specs = all;
+    if (onlyPaths) {
+        bool agree = true;
+        for (const Spec& spec : specs)
+            if (isVector(spec.fn))
+                agree = pathsAgree(spec, stride, threads) && agree;
+        std::printf("\n%s\n", agree ? "every path gave the SSE2 path's bits" : "PATHS DIFFER");
+        return agree ? 0 : 1;
+    }
     if (hardCaseFile != nullptr && (specs.size() != all.size() || stride != 1)) {
         std::fputs("mathcheck: --write-hard-cases needs every function at stride 1\n", stderr);
         return 2;
     }
 
-    const bool avx2 = f32::simd::isAvailable(Path::avx2);
-    std::printf("mathcheck: %d threads, stride %u, vector paths: sse2%s; active path %s\n", threads,
-                stride, avx2 ? ", avx2" : "",
-                f32::simd::activePath() == Path::avx2 ? "avx2" : "sse2");
+    std::string paths = "sse2";
+    for (int form = 2; form < kForms; ++form)
+        if (formRuns(form))
+            paths = paths + ", " + kFormNames[form];
+    const Path active = f32::simd::activePath();
+    std::printf("mathcheck: %d threads, stride %u, vector paths: %s; active path %s\n", threads,
+                stride, paths.c_str(), kFormNames[active == Path::avx512 ? 3 : active == Path::avx2 ? 2 : 1]);
     std::printf("(dulp = 2^-29 float ulp; results within %.0f dulps of a midpoint are settled by "
                 "the hard-case table)\n\n", detail::kNearMidpoint);
     bool ok = true;
@@ -404,9 +471,9 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     for (const Spec& spec : specs) {
         const auto t0 = std::chrono::steady_clock::now();
-        stats.push_back(runSpec(spec, stride, threads, avx2, hardCaseFile == nullptr));
+        stats.push_back(runSpec(spec, stride, threads, hardCaseFile == nullptr));
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
-        ok = report(spec, stats.back(), took.count(), avx2, hardCaseFile == nullptr) && ok;
+        ok = report(spec, stats.back(), took.count(), hardCaseFile == nullptr) && ok;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (hardCaseFile == nullptr)

@@ -54,6 +54,7 @@ struct Kernels {
 };
 extern const Kernels kSse2Kernels;  // BackendSse2.cpp
 extern const Kernels kAvx2Kernels;  // BackendAvx2.cpp; run only where the processor has AVX2 and FMA
+extern const Kernels kAvx512Kernels;  // BackendAvx512.cpp; run only where it has AVX-512 F and DQ
 
 // The scalar forms: the SSE2 kernel on one value.
 float scalarSse2(Fn fn, float x) noexcept;
