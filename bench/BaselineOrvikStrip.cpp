@@ -17,8 +17,7 @@ namespace {
 // The maths on the instruction set the strip used then: AVX2 where the processor has it, else
 // SSE2 (later paths are not the baseline's).
 namespace math {
-f32::simd::Path path() noexcept
-{
+f32::simd::Path path() noexcept {
     using f32::simd::Path;
     static const Path chosen = f32::simd::isAvailable(Path::avx2) ? Path::avx2 : Path::sse2;
     return chosen;
@@ -30,14 +29,12 @@ void cos(const float* in, float* out, int32_t n) noexcept { f32::simd::cos(path(
 void tanh(const float* in, float* out, int32_t n) noexcept { f32::simd::tanh(path(), in, out, n); }
 }  // namespace math
 
-
 using Section = BiquadSection ChannelState::*;
 using Stage = CompressorStage ChannelState::*;
 
 // A value of each channel's record, side by side.
 template <typename Record, typename Member>
-StereoFloat both(const Record (&records)[2], Member member) noexcept
-{
+StereoFloat both(const Record (&records)[2], Member member) noexcept {
     return stereo(records[0].*member, records[1].*member);
 }
 
@@ -45,8 +42,7 @@ StereoFloat both(const Record (&records)[2], Member member) noexcept
 struct StereoSection {
     StereoFloat b0, b1, b2, a1, a2, z1, z2;
 
-    void load(const BiquadSection& l, const BiquadSection& r) noexcept
-    {
+    void load(const BiquadSection& l, const BiquadSection& r) noexcept {
         b0 = stereo(l.b0, r.b0);
         b1 = stereo(l.b1, r.b1);
         b2 = stereo(l.b2, r.b2);
@@ -56,16 +52,14 @@ struct StereoSection {
         z2 = stereo(l.z2, r.z2);
     }
 
-    void storeState(BiquadSection& l, BiquadSection& r) const noexcept
-    {
+    void storeState(BiquadSection& l, BiquadSection& r) const noexcept {
         l.z1 = z1[0];
         r.z1 = z1[1];
         l.z2 = z2[0];
         r.z2 = z2[1];
     }
 
-    StereoFloat run(StereoFloat u) noexcept
-    {
+    StereoFloat run(StereoFloat u) noexcept {
         const StereoFloat y = b0 * u + z1;
         z1 = (b1 * u - a1 * y) + z2;
         z2 = b2 * u - a2 * y;
@@ -75,28 +69,21 @@ struct StereoSection {
 
 // Runs the stretch through the sections in order.
 template <int N>
-void filter(ChannelState (&channels)[2], const Section (&sections)[N], float* io,
-            int32_t frames) noexcept
-{
+void filter(ChannelState (&channels)[2], const Section (&sections)[N], float* io, int32_t frames) noexcept {
     StereoSection s[N];
-    for (int k = 0; k < N; ++k)
-        s[k].load(channels[0].*sections[k], channels[1].*sections[k]);
+    for (int k = 0; k < N; ++k) s[k].load(channels[0].*sections[k], channels[1].*sections[k]);
     for (int32_t i = 0; i < frames; ++i) {
         StereoFloat v = loadFrame(io, i);
-        for (int k = 0; k < N; ++k)
-            v = s[k].run(v);
+        for (int k = 0; k < N; ++k) v = s[k].run(v);
         storeFrame(io, i, v);
     }
-    for (int k = 0; k < N; ++k)
-        s[k].storeState(channels[0].*sections[k], channels[1].*sections[k]);
+    for (int k = 0; k < N; ++k) s[k].storeState(channels[0].*sections[k], channels[1].*sections[k]);
 }
 
 // The gains a compressor stage gives for the signal `v`: its level in dB (-120 at or below 1e-8),
 // the envelope moving towards it (release when the level is not above it), and 10^(-over (1 -
 // 1/ratio) / 20) above the threshold, 1 otherwise. The caller applies the gains.
-void computeGains(ChannelState (&channels)[2], Stage stage, const float* v, float* gain,
-                  int32_t frames) noexcept
-{
+void computeGains(ChannelState (&channels)[2], Stage stage, const float* v, float* gain, int32_t frames) noexcept {
     // Only levels above 1e-8 are taken; the others (silence above all) ask log10 for 1.
     const int32_t n = 2 * frames;
     for (int32_t k = 0; k < n; ++k) {
@@ -104,8 +91,7 @@ void computeGains(ChannelState (&channels)[2], Stage stage, const float* v, floa
         gain[k] = magnitude > 0.00000001f ? magnitude : 1.0f;
     }
     math::log10(gain, gain, n);
-    for (int32_t k = 0; k < n; ++k)
-        gain[k] = std::fabs(v[k]) > 0.00000001f ? 20.0f * gain[k] : -120.0f;
+    for (int32_t k = 0; k < n; ++k) gain[k] = std::fabs(v[k]) > 0.00000001f ? 20.0f * gain[k] : -120.0f;
 
     // The envelopes; `gain` turns from levels into the envelopes' distances over the thresholds.
     const CompressorStage& left = channels[0].*stage;
@@ -135,18 +121,14 @@ void computeGains(ChannelState (&channels)[2], Stage stage, const float* v, floa
 
 // A compressor stage applied with its makeup gain. (The product's operands commute exactly, so
 // one form serves every stage.)
-void compress(ChannelState (&channels)[2], Stage stage, float* io, float* gain,
-              int32_t frames) noexcept
-{
+void compress(ChannelState (&channels)[2], Stage stage, float* io, float* gain, int32_t frames) noexcept {
     computeGains(channels, stage, io, gain, frames);
     const StereoFloat makeup = stereo((channels[0].*stage).makeupGain, (channels[1].*stage).makeupGain);
-    for (int32_t i = 0; i < frames; ++i)
-        storeFrame(io, i, (loadFrame(gain, i) * loadFrame(io, i)) * makeup);
+    for (int32_t i = 0; i < frames; ++i) storeFrame(io, i, (loadFrame(gain, i) * loadFrame(io, i)) * makeup);
 }
 
 // Only the band above the split is reduced; the rest of the signal passes unchanged.
-void deEss(ChannelState (&channels)[2], float* io, float* band, float* gain, int32_t frames) noexcept
-{
+void deEss(ChannelState (&channels)[2], float* io, float* band, float* gain, int32_t frames) noexcept {
     std::copy(io, io + 2 * frames, band);
     filter<1>(channels, {&ChannelState::sibilanceSplit}, band, frames);
     computeGains(channels, &ChannelState::deEsser, band, gain, frames);
@@ -159,9 +141,8 @@ void deEss(ChannelState (&channels)[2], float* io, float* band, float* gain, int
 
 // A 0.2 Hz oscillator sways the level by up to the modulation depth; a one-pole smoother at
 // 2020 Hz follows.
-void modulate(ChannelState (&channels)[2], float rate, const BlockValues& block, float* io,
-              float* wave, int32_t frames) noexcept
-{
+void modulate(ChannelState (&channels)[2], float rate, const BlockValues& block, float* io, float* wave,
+              int32_t frames) noexcept {
     const int32_t n = 2 * frames;
     const StereoFloat step = stereo(1.2566371f / rate);
     const StereoFloat twoPi = stereo(kTwoPi);
@@ -177,13 +158,11 @@ void modulate(ChannelState (&channels)[2], float rate, const BlockValues& block,
 
     math::sin(wave, wave, n);
     const float span = rate * 0.0025f;
-    for (int32_t k = 0; k < n; ++k)
-        wave[k] = ((wave[k] * 0.5f + 0.5f) * span) * 0.01f;
+    for (int32_t k = 0; k < n; ++k) wave[k] = ((wave[k] * 0.5f + 0.5f) * span) * 0.01f;
     math::cos(wave, wave, n);
     const float depth = block.modulationDepth;
     const float rest = 1.0f - depth;
-    for (int32_t k = 0; k < n; ++k)
-        wave[k] = (wave[k] * io[k]) * depth + rest * io[k];
+    for (int32_t k = 0; k < n; ++k) wave[k] = (wave[k] * io[k]) * depth + rest * io[k];
 
     const StereoFloat coeff = both(channels, &ChannelState::smoothingCoeff);
     StereoFloat smoothed = both(channels, &ChannelState::smoothedSample);
@@ -197,8 +176,7 @@ void modulate(ChannelState (&channels)[2], float rate, const BlockValues& block,
 
 // Echoes repeat delaySamples apart, each delayFeedback times the previous; the read precedes the
 // write.
-void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int32_t frames) noexcept
-{
+void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int32_t frames) noexcept {
     const float dry = 1.0f - block.delayMix;
     for (int c = 0; c < 2; ++c) {
         ChannelState& ch = channels[c];
@@ -206,16 +184,13 @@ void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int
         const int32_t length = ch.delayLine.size();
         int32_t write = ch.delayWriteIndex;
         int32_t read = write - block.delaySamples;
-        while (read < 0)
-            read += length;
+        while (read < 0) read += length;
         for (int32_t k = c; k < 2 * frames; k += 2) {
             const float m = io[k];
             const float e = line[read];
             line[write] = block.delayFeedback * e + m;
-            if (++write == length)
-                write = 0;
-            if (++read == length)
-                read = 0;
+            if (++write == length) write = 0;
+            if (++read == length) read = 0;
             io[k] = dry * m + block.delayMix * e;
         }
         ch.delayWriteIndex = write;
@@ -230,8 +205,7 @@ struct ReverbCursor {
     float* allpass[ReverbState::kNumAllpasses];
     int32_t allpassIndex[ReverbState::kNumAllpasses];
 
-    explicit ReverbCursor(ReverbState& rv) noexcept
-    {
+    explicit ReverbCursor(ReverbState& rv) noexcept {
         for (int j = 0; j < ReverbState::kNumCombs; ++j) {
             comb[j] = rv.combBuffer[j].data();
             combIndex[j] = rv.combIndex[j];
@@ -243,20 +217,17 @@ struct ReverbCursor {
         }
     }
 
-    void storeInto(ReverbState& rv) const noexcept
-    {
+    void storeInto(ReverbState& rv) const noexcept {
         for (int j = 0; j < ReverbState::kNumCombs; ++j) {
             rv.combIndex[j] = combIndex[j];
             rv.combFilterState[j] = combState[j];
         }
-        for (int j = 0; j < ReverbState::kNumAllpasses; ++j)
-            rv.allpassIndex[j] = allpassIndex[j];
+        for (int j = 0; j < ReverbState::kNumAllpasses; ++j) rv.allpassIndex[j] = allpassIndex[j];
     }
 };
 
 // One sample of one channel's reverb: four damped combs summed in order into two allpasses.
-inline float reverbSample(const ReverbState& rv, ReverbCursor& at, float keep, float in) noexcept
-{
+inline float reverbSample(const ReverbState& rv, ReverbCursor& at, float keep, float in) noexcept {
     float sum = 0.0f;
     for (int j = 0; j < ReverbState::kNumCombs; ++j) {
         float& slot = at.comb[j][at.combIndex[j]];
@@ -264,8 +235,7 @@ inline float reverbSample(const ReverbState& rv, ReverbCursor& at, float keep, f
         sum = sum + o;
         at.combState[j] = keep * o + rv.damping * at.combState[j];
         slot = at.combState[j] * rv.combFeedback + in;
-        if (++at.combIndex[j] == rv.combLength[j])
-            at.combIndex[j] = 0;
+        if (++at.combIndex[j] == rv.combLength[j]) at.combIndex[j] = 0;
     }
 
     float& first = at.allpass[0][at.allpassIndex[0]];
@@ -273,23 +243,20 @@ inline float reverbSample(const ReverbState& rv, ReverbCursor& at, float keep, f
     const float v0 = sum * 0.25f + b0 * 0.5f;
     first = v0;
     const float a = b0 - v0 * 0.5f;
-    if (++at.allpassIndex[0] == rv.allpassLength[0])
-        at.allpassIndex[0] = 0;
+    if (++at.allpassIndex[0] == rv.allpassLength[0]) at.allpassIndex[0] = 0;
 
     float& second = at.allpass[1][at.allpassIndex[1]];
     const float b1 = second;
     const float v1 = b1 * 0.5f + a;
     second = v1;
-    if (++at.allpassIndex[1] == rv.allpassLength[1])
-        at.allpassIndex[1] = 0;
+    if (++at.allpassIndex[1] == rv.allpassLength[1]) at.allpassIndex[1] = 0;
     return b1 - v1 * 0.5f;
 }
 
 // The reverb's wet signal joins the dry one, which falls by 0.85 of the reverb mix; then the
 // output gain and the soft clipper, which bounds the output to ±1.2.
 void reverberateAndClip(ReverbState (&reverbs)[2], const BlockValues& block, float* io, float* wet,
-                        int32_t frames) noexcept
-{
+                        int32_t frames) noexcept {
     ReverbCursor at[2] = {ReverbCursor(reverbs[0]), ReverbCursor(reverbs[1])};
     const float keep[2] = {1.0f - reverbs[0].damping, 1.0f - reverbs[1].damping};
     for (int32_t k = 0; k < 2 * frames; k += 2) {
@@ -306,15 +273,12 @@ void reverberateAndClip(ReverbState (&reverbs)[2], const BlockValues& block, flo
         io[k] = (mixed * block.outputGain) / 1.2f;
     }
     math::tanh(io, io, n);
-    for (int32_t k = 0; k < n; ++k)
-        io[k] = io[k] * 1.2f;
+    for (int32_t k = 0; k < n; ++k) io[k] = io[k] * 1.2f;
 }
 
-
-void processStretch(VocalEngine& engine, Scratch& scratch, float* left, float* right,
-                    int32_t frames, const BlockValues& block) noexcept
-{
-    ChannelState (&channels)[2] = engine.channels;
+void processStretch(VocalEngine& engine, Scratch& scratch, float* left, float* right, int32_t frames,
+                    const BlockValues& block) noexcept {
+    ChannelState(&channels)[2] = engine.channels;
     float* io = scratch.signal;
     float* work = scratch.work;
     for (int32_t i = 0; i < frames; ++i) {
@@ -322,8 +286,7 @@ void processStretch(VocalEngine& engine, Scratch& scratch, float* left, float* r
         io[2 * i + 1] = std::isfinite(right[i]) ? right[i] : 0.0f;
     }
 
-    filter<4>(channels, {&ChannelState::lowCut, &ChannelState::bodyLow, &ChannelState::bodyMid,
-                         &ChannelState::midCut},
+    filter<4>(channels, {&ChannelState::lowCut, &ChannelState::bodyLow, &ChannelState::bodyMid, &ChannelState::midCut},
               io, frames);
     compress(channels, &ChannelState::compressor, io, work, frames);
     deEss(channels, io, scratch.band, work, frames);
@@ -342,13 +305,9 @@ void processStretch(VocalEngine& engine, Scratch& scratch, float* left, float* r
 
 }  // namespace
 
-void process(VocalEngine& engine, Scratch& scratch, float* left, float* right,
-             int32_t n) noexcept
-{
-    if (!engine.prepared && !engine.prepare(engine.sampleRate))
-        return;
-    if (left == nullptr || right == nullptr || n <= 0)
-        return;
+void process(VocalEngine& engine, Scratch& scratch, float* left, float* right, int32_t n) noexcept {
+    if (!engine.prepared && !engine.prepare(engine.sampleRate)) return;
+    if (left == nullptr || right == nullptr || n <= 0) return;
     const ScopedFlushToZero flushToZero;
     const BlockValues block = engine.blockValues();
     for (int32_t start = 0; start < n; start += Scratch::kFrames) {

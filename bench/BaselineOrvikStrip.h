@@ -20,7 +20,6 @@ struct Scratch {
 // One block in place, as VocalEngine::process did: flush-to-zero for the call, non-finite input
 // samples as 0, stretches of at most Scratch::kFrames frames. Knob changes are not picked
 // up (the benchmark moves no knobs).
-void process(VocalEngine& engine, Scratch& scratch, float* left, float* right,
-             int32_t n) noexcept;
+void process(VocalEngine& engine, Scratch& scratch, float* left, float* right, int32_t n) noexcept;
 
 }  // namespace orvik::baseline

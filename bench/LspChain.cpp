@@ -23,8 +23,7 @@ constexpr std::size_t kAtomBytes = 8192;
 
 class UridMap {
 public:
-    UridMap()
-    {
+    UridMap() {
         map.handle = this;
         map.map = [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
             auto& self = *static_cast<UridMap*>(handle);
@@ -66,8 +65,7 @@ struct LspChain::Impl {
     Plugin plugins[3];
     std::vector<float> between[2][2];  // [stage][channel]: gate -> compressor -> equaliser
 
-    ~Impl()
-    {
+    ~Impl() {
         for (Plugin& p : plugins) {
             if (p.instance != nullptr) {
                 lilv_instance_deactivate(p.instance);
@@ -80,8 +78,7 @@ struct LspChain::Impl {
     bool add(Plugin& p, const char* uri, double rate, std::string& why);
 };
 
-bool LspChain::Impl::add(Plugin& p, const char* uri, double rate, std::string& why)
-{
+bool LspChain::Impl::add(Plugin& p, const char* uri, double rate, std::string& why) {
     LilvNode* uriNode = lilv_new_uri(world, uri);
     const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uriNode);
     lilv_node_free(uriNode);
@@ -111,8 +108,7 @@ bool LspChain::Impl::add(Plugin& p, const char* uri, double rate, std::string& w
         } else if (lilv_port_is_a(plugin, port, control)) {
             LilvNode* def = nullptr;
             lilv_port_get_range(plugin, port, &def, nullptr, nullptr);
-            if (def != nullptr)
-                p.controls[i] = lilv_node_as_float(def);
+            if (def != nullptr) p.controls[i] = lilv_node_as_float(def);
             lilv_node_free(def);
             lilv_instance_connect_port(p.instance, i, &p.controls[i]);
         } else if (lilv_port_is_a(plugin, port, atom)) {
@@ -120,8 +116,7 @@ bool LspChain::Impl::add(Plugin& p, const char* uri, double rate, std::string& w
             auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(p.atoms[i].data());
             seq->atom.type = sequence;
             seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
-            if (!in)
-                p.atomOut.push_back(i);
+            if (!in) p.atomOut.push_back(i);
             lilv_instance_connect_port(p.instance, i, p.atoms[i].data());
         } else {
             lilv_instance_connect_port(p.instance, i, p.spare.data() + i * maxBlock);
@@ -142,8 +137,7 @@ bool LspChain::Impl::add(Plugin& p, const char* uri, double rate, std::string& w
 LspChain::LspChain(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
 LspChain::~LspChain() = default;
 
-std::unique_ptr<LspChain> LspChain::load(double rate, int32_t maxBlock, std::string& why)
-{
+std::unique_ptr<LspChain> LspChain::load(double rate, int32_t maxBlock, std::string& why) {
     auto impl = std::make_unique<Impl>();
     impl->maxBlock = maxBlock;
     impl->nominalBlock = maxBlock;
@@ -154,27 +148,24 @@ std::unique_ptr<LspChain> LspChain::load(double rate, int32_t maxBlock, std::str
     const LV2_URID floatType = map.map(map.handle, LV2_ATOM__Float);
     impl->chunk = map.map(map.handle, LV2_ATOM__Chunk);
     impl->options = {
-        {LV2_OPTIONS_INSTANCE, 0, map.map(map.handle, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
-         intType, &impl->maxBlock},
-        {LV2_OPTIONS_INSTANCE, 0, map.map(map.handle, LV2_BUF_SIZE__nominalBlockLength),
-         sizeof(int32_t), intType, &impl->nominalBlock},
-        {LV2_OPTIONS_INSTANCE, 0, map.map(map.handle, "http://lv2plug.in/ns/ext/parameters#sampleRate"),
-         sizeof(float), floatType, &impl->rateOption},
+        {LV2_OPTIONS_INSTANCE, 0, map.map(map.handle, LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), intType,
+         &impl->maxBlock},
+        {LV2_OPTIONS_INSTANCE, 0, map.map(map.handle, LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), intType,
+         &impl->nominalBlock},
+        {LV2_OPTIONS_INSTANCE, 0, map.map(map.handle, "http://lv2plug.in/ns/ext/parameters#sampleRate"), sizeof(float),
+         floatType, &impl->rateOption},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
     impl->optionsFeature.data = impl->options.data();
     lilv_world_load_all(impl->world);
     for (int k = 0; k < 3; ++k)
-        if (!impl->add(impl->plugins[k], kPluginUris[k], rate, why))
-            return nullptr;
+        if (!impl->add(impl->plugins[k], kPluginUris[k], rate, why)) return nullptr;
     for (auto& stage : impl->between)
-        for (auto& channel : stage)
-            channel.assign(static_cast<std::size_t>(maxBlock), 0.0f);
+        for (auto& channel : stage) channel.assign(static_cast<std::size_t>(maxBlock), 0.0f);
     return std::unique_ptr<LspChain>(new LspChain(std::move(impl)));
 }
 
-void LspChain::process(float* left, float* right, int32_t n) noexcept
-{
+void LspChain::process(float* left, float* right, int32_t n) noexcept {
     Impl& d = *impl;
     float* in[2] = {left, right};
     for (int k = 0; k < 3; ++k) {

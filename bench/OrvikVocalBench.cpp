@@ -45,8 +45,7 @@ enum class Strip { blockWise, frozen, perSampleLibm };
 orvik::baseline::Scratch frozenScratch;
 
 // One block in place through the chosen strip.
-void run(Strip strip, orvik::VocalEngine& engine, float* left, float* right, int32_t n)
-{
+void run(Strip strip, orvik::VocalEngine& engine, float* left, float* right, int32_t n) {
     if (strip == Strip::blockWise)
         engine.process(left, right, n);
     else if (strip == Strip::frozen)
@@ -60,8 +59,7 @@ struct Signal {
 };
 
 // White noise at -18 dBFS RMS.
-Signal steadyNoise(std::size_t n)
-{
+Signal steadyNoise(std::size_t n) {
     std::mt19937 gen(17);
     std::uniform_real_distribution<float> dist(-0.2188f, 0.2188f);
     Signal s{std::vector<float>(n), std::vector<float>(n)};
@@ -73,8 +71,7 @@ Signal steadyNoise(std::size_t n)
 }
 
 // Syllables, sibilants, pauses, loud and quiet stretches, 20 s of them.
-Signal speechLike(std::size_t n)
-{
+Signal speechLike(std::size_t n) {
     Signal s{std::vector<float>(n), std::vector<float>(n)};
     for (std::size_t i = 0; i < n; ++i) {
         s.left[i] = orvik::varied::sample(static_cast<uint32_t>(i), 0, kRate);
@@ -83,8 +80,7 @@ Signal speechLike(std::size_t n)
     return s;
 }
 
-void setCounters(benchmark::State& state, int64_t framesPerIteration)
-{
+void setCounters(benchmark::State& state, int64_t framesPerIteration) {
     const auto frames = static_cast<double>(state.iterations() * framesPerIteration);
     state.SetItemsProcessed(state.iterations() * framesPerIteration);
     state.counters["ns_per_frame"] = benchmark::Counter(
@@ -94,8 +90,7 @@ void setCounters(benchmark::State& state, int64_t framesPerIteration)
 
 // Feeds the source block by block (wrapping around) to `process`.
 template <typename Process>
-void loopOver(benchmark::State& state, const Signal& source, Process&& process)
-{
+void loopOver(benchmark::State& state, const Signal& source, Process&& process) {
     const auto block = static_cast<int32_t>(state.range(0));
     const std::size_t span = source.left.size();
     std::vector<float> left(static_cast<std::size_t>(block)), right(left.size());
@@ -113,16 +108,14 @@ void loopOver(benchmark::State& state, const Signal& source, Process&& process)
     setCounters(state, block);
 }
 
-void loopOver(benchmark::State& state, Strip strip, const Signal& source)
-{
+void loopOver(benchmark::State& state, Strip strip, const Signal& source) {
     orvik::VocalEngine engine;
     engine.prepare(kRate);
     loopOver(state, source, [&](float* l, float* r, int32_t n) { run(strip, engine, l, r, n); });
 }
 
 // The LSP chain at the same rate and block size; skipped with the reason where it cannot load.
-void loopOverLsp(benchmark::State& state, const Signal& source)
-{
+void loopOverLsp(benchmark::State& state, const Signal& source) {
     std::string why;
     const auto chain = bench::LspChain::load(kRate, static_cast<int32_t>(state.range(0)), why);
     if (!chain) {
@@ -134,14 +127,12 @@ void loopOverLsp(benchmark::State& state, const Signal& source)
     loopOver(state, source, [&](float* l, float* r, int32_t n) { chain->process(l, r, n); });
 }
 
-const Signal& steadySource()
-{
+const Signal& steadySource() {
     static const Signal source = steadyNoise(20 * 48000);
     return source;
 }
 
-const Signal& speechSource()
-{
+const Signal& speechSource() {
     static const Signal source = speechLike(20 * 48000);
     return source;
 }
@@ -154,8 +145,7 @@ void BM_SpeechLsp(benchmark::State& state) { loopOverLsp(state, speechSource());
 // Silence 30 s and more after one second of noise: by then the filter and reverb memories have
 // decayed into subnormal numbers (without flush-to-zero they settle into a subnormal limit cycle
 // and stay there). `hostFlushes` sets flush-to-zero around the calls, as some hosts do.
-void BM_LateTail(benchmark::State& state, Strip strip, bool hostFlushes)
-{
+void BM_LateTail(benchmark::State& state, Strip strip, bool hostFlushes) {
     const auto block = static_cast<int32_t>(state.range(0));
     const Signal burst = steadyNoise(48000);
     std::vector<float> left(48000), right(48000);
@@ -198,17 +188,14 @@ BENCHMARK_CAPTURE(BM_Speech, libm, Strip::perSampleLibm)->Arg(64)->Arg(512);
 BENCHMARK_CAPTURE(BM_LateTail, engine, Strip::blockWise, false)->Arg(512);
 BENCHMARK_CAPTURE(BM_LateTail, frozen, Strip::frozen, false)->Arg(512);
 BENCHMARK_CAPTURE(BM_LateTail, libm, Strip::perSampleLibm, false)->Arg(512);
-BENCHMARK_CAPTURE(BM_LateTail, host_ftz_engine, Strip::blockWise, true)
-    ->Name("BM_LateTail_host_ftz/engine")->Arg(512);
-BENCHMARK_CAPTURE(BM_LateTail, host_ftz_libm, Strip::perSampleLibm, true)
-    ->Name("BM_LateTail_host_ftz/libm")->Arg(512);
+BENCHMARK_CAPTURE(BM_LateTail, host_ftz_engine, Strip::blockWise, true)->Name("BM_LateTail_host_ftz/engine")->Arg(512);
+BENCHMARK_CAPTURE(BM_LateTail, host_ftz_libm, Strip::perSampleLibm, true)->Name("BM_LateTail_host_ftz/libm")->Arg(512);
 
 // Console output as usual, plus each run's CPU time per frame (the median of the repetitions
 // where there are some) for the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
+    void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const std::string name = run.run_name.str();
             if (run.error_occurred) {
@@ -223,16 +210,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void printTable() const
-    {
+    void printTable() const {
         static const char* const kPeers[] = {"frozen", "lsp", "libm"};
         std::printf("\nns per stereo frame (thread CPU), and each peer's time over the engine's:\n");
-        std::printf("  %-22s %8s   %8s %7s   %8s %7s   %8s %7s\n", "case/block", "engine", "frozen",
-                    "ratio", "lsp", "ratio", "libm", "ratio");
+        std::printf("  %-22s %8s   %8s %7s   %8s %7s   %8s %7s\n", "case/block", "engine", "frozen", "ratio", "lsp",
+                    "ratio", "libm", "ratio");
         for (const auto& [name, engine] : nsPerFrame) {
             const Parts parts = split(name);
-            if (parts.strip != "engine")
-                continue;
+            if (parts.strip != "engine") continue;
             std::printf("  %-22s %8.1f", (parts.kase + "/" + parts.args).c_str(), engine);
             for (const char* peer : kPeers) {
                 const std::string peerName = parts.kase + "/" + peer + "/" + parts.args;
@@ -246,25 +231,20 @@ public:
             }
             std::printf("\n");
         }
-        for (const auto& [name, why] : skipped)
-            std::printf("  %s: %s\n", name.c_str(), why.c_str());
+        for (const auto& [name, why] : skipped) std::printf("  %s: %s\n", name.c_str(), why.c_str());
     }
 
 private:
     struct Parts {
         std::string kase, strip, args;
     };
-    static Parts split(const std::string& name)
-    {
+    static Parts split(const std::string& name) {
         const std::size_t first = name.find('/');
         const std::size_t second = name.find('/', first + 1);
-        if (first == std::string::npos || second == std::string::npos)
-            return {name, "", ""};
-        return {name.substr(0, first), name.substr(first + 1, second - first - 1),
-                name.substr(second + 1)};
+        if (first == std::string::npos || second == std::string::npos) return {name, "", ""};
+        return {name.substr(0, first), name.substr(first + 1, second - first - 1), name.substr(second + 1)};
     }
-    static double blockOf(const std::string& name)
-    {
+    static double blockOf(const std::string& name) {
         const double block = std::atof(split(name).args.c_str());
         return block > 0.0 ? block : 1.0;
     }
@@ -276,8 +256,7 @@ private:
 }  // namespace
 
 // Two seconds of speech through the engine and through the frozen strip, block by block.
-bool frozenStripGivesTheEngineSamples()
-{
+bool frozenStripGivesTheEngineSamples() {
     const Signal& source = speechSource();
     orvik::VocalEngine engine, frozen;
     engine.prepare(kRate);
@@ -290,17 +269,14 @@ bool frozenStripGivesTheEngineSamples()
         }
         run(Strip::blockWise, engine, l[0], r[0], 64);
         run(Strip::frozen, frozen, l[1], r[1], 64);
-        if (std::memcmp(l[0], l[1], sizeof l[0]) != 0 || std::memcmp(r[0], r[1], sizeof r[0]) != 0)
-            return false;
+        if (std::memcmp(l[0], l[1], sizeof l[0]) != 0 || std::memcmp(r[0], r[1], sizeof r[0]) != 0) return false;
     }
     return true;
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (!frozenStripGivesTheEngineSamples()) {
         std::fprintf(stderr, "the engine and the frozen strip give different samples\n");
         return 1;

@@ -18,8 +18,7 @@ inline bool skipsFail() {
 
 }  // namespace vocaltest
 
-#define VOCAL_SKIP()                                                                                  \
-    return GTEST_MESSAGE_(::vocaltest::skipsFail() ? "CI=true: a check that would be skipped fails" \
-                                                   : "Skipped",                                     \
-                          ::vocaltest::skipsFail() ? ::testing::TestPartResult::kFatalFailure       \
-                                                   : ::testing::TestPartResult::kSkip)
+#define VOCAL_SKIP()                                                                           \
+    return GTEST_MESSAGE_(                                                                     \
+        ::vocaltest::skipsFail() ? "CI=true: a check that would be skipped fails" : "Skipped", \
+        ::vocaltest::skipsFail() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kSkip)

@@ -10,16 +10,13 @@
 namespace tolvanex
 {
 // Linear gain of a level in dB, as the chain forms it: powf (10, dB * 0.05).
-inline float decibelsToGain (float decibels) noexcept
-{
-    return powf (10.0f, decibels * 0.05f);
-}
+inline float decibelsToGain (float decibels) noexcept { return powf (10.0f, decibels * 0.05f); }
 
 // One-pole follower coefficient for a time constant: seconds * rate is formed in double and
 // rounded to float; the division and the exponential are single precision.
 inline float timeCoefficient (double seconds, double sampleRate) noexcept
 {
-    const auto samples = (float) (seconds * sampleRate);
+    const auto samples = (float)(seconds * sampleRate);
     return expf (-1.0f / samples);
 }
 
@@ -55,22 +52,19 @@ inline DynamicsSettings dynamicsSettings (float gate, float comp, float deess, f
 }
 
 // Samples per delay line: three quarters of a second plus a margin of 4.
-inline int delayLineLength (double sampleRate) noexcept
-{
-    return (int) (sampleRate * 0.75) + 4;
-}
+inline int delayLineLength (double sampleRate) noexcept { return (int)(sampleRate * 0.75) + 4; }
 
 // Delay in whole samples: delayTime / 1000 in single precision, times the rate in double,
 // truncated, then kept within 1 .. bufferSize - 1. A value that is not a number becomes 1.
 inline int delayLengthSamples (float delayTimeMs, double sampleRate, int bufferSize) noexcept
 {
-    const double samples = (double) (delayTimeMs / 1000.0f) * sampleRate;
+    const double samples = (double)(delayTimeMs / 1000.0f) * sampleRate;
 
     if (! (samples >= 1.0))
         return 1;
-    if (samples >= (double) (bufferSize - 1))
+    if (samples >= (double)(bufferSize - 1))
         return bufferSize - 1;
-    return (int) samples;
+    return (int)samples;
 }
 
 inline int delayReadIndex (int writePos, int delaySamples, int bufferSize) noexcept

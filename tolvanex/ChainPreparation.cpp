@@ -9,10 +9,7 @@ namespace
 // delay lines; the chain then stays unprepared and passes audio through.
 constexpr double maxSampleRate = 3072000.0;
 
-bool isUsableSampleRate (double sampleRate)
-{
-    return sampleRate > 0.0 && sampleRate <= maxSampleRate;
-}
+bool isUsableSampleRate (double sampleRate) { return sampleRate > 0.0 && sampleRate <= maxSampleRate; }
 } // namespace
 
 void VocalChain::prepare (double newSampleRate)
@@ -37,7 +34,7 @@ void VocalChain::prepare (double newSampleRate)
 
     const int length = tolvanex::delayLineLength (sampleRate);
     for (auto& line : delayLines)
-        line.assign ((size_t) length, 0.0f);
+        line.assign ((size_t)length, 0.0f);
 
     delayLength = length;
     writePosition = 0;

@@ -5,7 +5,8 @@
 namespace tolvanex
 {
 // Runs on the host's audio thread. Nothing here allocates, locks or waits.
-void VocalChain::process (float* const* channels, int numChannels, int numSamples, const Parameters& parameters) noexcept
+void VocalChain::process (float* const* channels, int numChannels, int numSamples,
+                          const Parameters& parameters) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -14,7 +15,8 @@ void VocalChain::process (float* const* channels, int numChannels, int numSample
 
     updateDesigns (parameters);
 
-    const auto dynamics = dynamicsSettings (parameters.gate, parameters.comp, parameters.deess, parameters.output, sampleRate);
+    const auto dynamics
+        = dynamicsSettings (parameters.gate, parameters.comp, parameters.deess, parameters.output, sampleRate);
     reverb.setParameters (reverbParameters (parameters.verb));
 
     DelaySettings delay;
@@ -27,9 +29,12 @@ void VocalChain::process (float* const* channels, int numChannels, int numSample
         const bool withDeEsser = dynamics.deEssAmount > 0.001f;
         const bool withDelay = delay.mix > 0.001f;
 
-        if (numChannels == 2)      processSamples<2> (channels, numChannels, numSamples, dynamics, delay, withDeEsser, withDelay);
-        else if (numChannels == 1) processSamples<1> (channels, numChannels, numSamples, dynamics, delay, withDeEsser, withDelay);
-        else                       processSamples<0> (channels, numChannels, numSamples, dynamics, delay, withDeEsser, withDelay);
+        if (numChannels == 2)
+            processSamples<2> (channels, numChannels, numSamples, dynamics, delay, withDeEsser, withDelay);
+        else if (numChannels == 1)
+            processSamples<1> (channels, numChannels, numSamples, dynamics, delay, withDeEsser, withDelay);
+        else
+            processSamples<0> (channels, numChannels, numSamples, dynamics, delay, withDeEsser, withDelay);
     }
 
     // The reverb follows the output gain and mixes dry and wet itself; while it is off its tail
@@ -45,13 +50,17 @@ void VocalChain::process (float* const* channels, int numChannels, int numSample
 
 template <int fixedChannels>
 void VocalChain::processSamples (float* const* channels, int numChannels, int numSamples,
-                                 const DynamicsSettings& dynamics, const DelaySettings& delay,
-                                 bool withDeEsser, bool withDelay) noexcept
+                                 const DynamicsSettings& dynamics, const DelaySettings& delay, bool withDeEsser,
+                                 bool withDelay) noexcept
 {
-    if (withDeEsser && withDelay)  processSamples<fixedChannels, true, true>   (channels, numChannels, numSamples, dynamics, delay);
-    else if (withDeEsser)          processSamples<fixedChannels, true, false>  (channels, numChannels, numSamples, dynamics, delay);
-    else if (withDelay)            processSamples<fixedChannels, false, true>  (channels, numChannels, numSamples, dynamics, delay);
-    else                           processSamples<fixedChannels, false, false> (channels, numChannels, numSamples, dynamics, delay);
+    if (withDeEsser && withDelay)
+        processSamples<fixedChannels, true, true> (channels, numChannels, numSamples, dynamics, delay);
+    else if (withDeEsser)
+        processSamples<fixedChannels, true, false> (channels, numChannels, numSamples, dynamics, delay);
+    else if (withDelay)
+        processSamples<fixedChannels, false, true> (channels, numChannels, numSamples, dynamics, delay);
+    else
+        processSamples<fixedChannels, false, false> (channels, numChannels, numSamples, dynamics, delay);
 }
 
 // Samples are interleaved by channel: at each sample index channel 0 runs first, then channel 1,
@@ -71,7 +80,8 @@ void VocalChain::processSamples (float* const* channels, int numChannels, int nu
     const float delayMix = delay.mix;
     const int delaySamples = delay.samples;
 
-    const Section::Coefficients lowCut = lowCutCoefficients, presence = presenceCoefficients, air = airCoefficients, deEss = deEssCoefficients;
+    const Section::Coefficients lowCut = lowCutCoefficients, presence = presenceCoefficients, air = airCoefficients,
+                                deEss = deEssCoefficients;
     Section lowCutState[2] = { lowCutFilters[0], lowCutFilters[1] };
     Section presenceState[2] = { presenceFilters[0], presenceFilters[1] };
     Section airState[2] = { airFilters[0], airFilters[1] };
@@ -91,7 +101,7 @@ void VocalChain::processSamples (float* const* channels, int numChannels, int nu
 
         for (int ch = 0; ch < channelCount; ++ch)
         {
-            const auto k = (size_t) (ch & 1);
+            const auto k = (size_t)(ch & 1);
 
             // A non-finite sample would stay in the filters, followers, delay lines and reverb
             // for good; it enters the chain as silence instead.

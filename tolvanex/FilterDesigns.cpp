@@ -13,7 +13,7 @@ namespace
 // the rate; every corner below half the rate is designed where it is.
 float playableCorner (float frequency, double sampleRate)
 {
-    return frequency < sampleRate * 0.5 ? frequency : (float) (sampleRate * 0.45);
+    return frequency < sampleRate * 0.5 ? frequency : (float)(sampleRate * 0.45);
 }
 } // namespace
 

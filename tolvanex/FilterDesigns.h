@@ -8,10 +8,10 @@ namespace tolvanex
 {
 struct FilterDesigns
 {
-    std::array<float, 6> lowCut;   // Butterworth high-pass at "hpf", held within 30..300 Hz
+    std::array<float, 6> lowCut; // Butterworth high-pass at "hpf", held within 30..300 Hz
     std::array<float, 6> presence; // peak at 4200 Hz, Q 0.9
-    std::array<float, 6> air;      // high shelf at 11000 Hz, Q 0.6
-    std::array<float, 6> deEss;    // Butterworth high-pass at 5500 Hz: the sibilance band
+    std::array<float, 6> air; // high shelf at 11000 Hz, Q 0.6
+    std::array<float, 6> deEss; // Butterworth high-pass at 5500 Hz: the sibilance band
 };
 
 // A corner at or above half the sample rate is designed at 0.45 times the rate instead.

@@ -9,7 +9,7 @@ using tolvanex::ValueText;
 // Whole numbers, halves rounding to the even neighbour, as for "90 Hz" or "320 ms".
 juce::String wholeNumberText (float value, const char* unit)
 {
-    return juce::String (juce::roundToInt ((double) value)) + unit;
+    return juce::String (juce::roundToInt ((double)value)) + unit;
 }
 
 std::function<juce::String (float, int)> valueToText (ValueText text)
@@ -17,10 +17,14 @@ std::function<juce::String (float, int)> valueToText (ValueText text)
     // The maximum length the host offers is ignored: these texts are never shortened.
     switch (text)
     {
-        case ValueText::hertz:        return [] (float v, int) { return wholeNumberText (v, " Hz"); };
-        case ValueText::milliseconds: return [] (float v, int) { return wholeNumberText (v, " ms"); };
-        case ValueText::decibels:     return [] (float v, int) { return juce::String (v, 1) + " dB"; };
-        case ValueText::juceDefault:  break;
+    case ValueText::hertz:
+        return [] (float v, int) { return wholeNumberText (v, " Hz"); };
+    case ValueText::milliseconds:
+        return [] (float v, int) { return wholeNumberText (v, " ms"); };
+    case ValueText::decibels:
+        return [] (float v, int) { return juce::String (v, 1) + " dB"; };
+    case ValueText::juceDefault:
+        break;
     }
     return {};
 }
@@ -31,19 +35,18 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterInfo& 
 
     switch (info.kind)
     {
-        case tolvanex::ParameterKind::floatWithText:
-            return std::make_unique<juce::AudioParameterFloat> (
-                id, info.name,
-                juce::NormalisableRange<float> (info.start, info.end, info.step, info.skew),
-                info.defaultValue,
-                juce::AudioParameterFloatAttributes().withStringFromValueFunction (valueToText (info.text)));
+    case tolvanex::ParameterKind::floatWithText:
+        return std::make_unique<juce::AudioParameterFloat> (
+            id, info.name, juce::NormalisableRange<float> (info.start, info.end, info.step, info.skew),
+            info.defaultValue,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction (valueToText (info.text)));
 
-        case tolvanex::ParameterKind::floatPlain:
-            return std::make_unique<juce::AudioParameterFloat> (id, info.name, info.start, info.end, info.defaultValue);
+    case tolvanex::ParameterKind::floatPlain:
+        return std::make_unique<juce::AudioParameterFloat> (id, info.name, info.start, info.end, info.defaultValue);
 
-        case tolvanex::ParameterKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, info.name, info.defaultValue >= 0.5f,
-                                                               juce::AudioParameterBoolAttributes());
+    case tolvanex::ParameterKind::toggle:
+        return std::make_unique<juce::AudioParameterBool> (id, info.name, info.defaultValue >= 0.5f,
+                                                           juce::AudioParameterBoolAttributes());
     }
     return {};
 }

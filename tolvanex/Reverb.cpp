@@ -5,10 +5,10 @@
 
 // SSE2 is part of every x86-64 processor. Elsewhere the scalar loop does all the work.
 #if defined(__SSE2__) || defined(_M_X64)
- #define TOLVANEX_REVERB_SSE2 1
- #include <emmintrin.h>
+#define TOLVANEX_REVERB_SSE2 1
+#include <emmintrin.h>
 #else
- #define TOLVANEX_REVERB_SSE2 0
+#define TOLVANEX_REVERB_SSE2 0
 #endif
 
 namespace tolvanex
@@ -21,7 +21,7 @@ bool isFrozen (float freezeMode) noexcept { return freezeMode >= 0.5f; }
 // JUCE's int product overflows above about 1.3 MHz; below that the sizes are the same.
 int scaledSize (int sampleRate, int tuningAt44100) noexcept
 {
-    return (int) (((int64_t) sampleRate * tuningAt44100) / 44100);
+    return (int)(((int64_t)sampleRate * tuningAt44100) / 44100);
 }
 
 // One all-pass step on its delay-line cell.
@@ -40,7 +40,7 @@ void Reverb::Line::setSize (int newSize)
     if (newSize != size)
     {
         index = 0;
-        buffer.assign ((size_t) std::max (1, newSize), 0.0f);
+        buffer.assign ((size_t)std::max (1, newSize), 0.0f);
         size = newSize;
     }
     clear();
@@ -85,19 +85,19 @@ void Reverb::setSampleRate (double sampleRate)
     static const short combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
     static const short allPassTunings[] = { 556, 441, 341, 225 };
     const int stereoSpread = 23;
-    const int intSampleRate = (int) sampleRate;
+    const int intSampleRate = (int)sampleRate;
 
     for (int i = 0; i < numCombs; ++i)
     {
-        combs[(size_t) i].setSize (scaledSize (intSampleRate, combTunings[i]));
-        combs[(size_t) (numCombs + i)].setSize (scaledSize (intSampleRate, combTunings[i] + stereoSpread));
+        combs[(size_t)i].setSize (scaledSize (intSampleRate, combTunings[i]));
+        combs[(size_t)(numCombs + i)].setSize (scaledSize (intSampleRate, combTunings[i] + stereoSpread));
     }
     combLast.fill (0.0f);
 
     for (int i = 0; i < numAllPasses; ++i)
     {
-        allPasses[(size_t) i].setSize (scaledSize (intSampleRate, allPassTunings[i]));
-        allPasses[(size_t) (numAllPasses + i)].setSize (scaledSize (intSampleRate, allPassTunings[i] + stereoSpread));
+        allPasses[(size_t)i].setSize (scaledSize (intSampleRate, allPassTunings[i]));
+        allPasses[(size_t)(numAllPasses + i)].setSize (scaledSize (intSampleRate, allPassTunings[i] + stereoSpread));
     }
 
     const double smoothTime = 0.01;
@@ -123,10 +123,7 @@ void Reverb::processStereo (float* left, float* right, int numSamples) noexcept
     process<2> (channels, numSamples);
 }
 
-void Reverb::processMono (float* samples, int numSamples) noexcept
-{
-    process<1> (&samples, numSamples);
-}
+void Reverb::processMono (float* samples, int numSamples) noexcept { process<1> (&samples, numSamples); }
 
 #if TOLVANEX_REVERB_SSE2
 namespace
@@ -136,22 +133,22 @@ namespace
 // outputs are summed (in JUCE's order, one vector add per comb); the combs' one-pole damping runs
 // along time, so for it the comb outputs are transposed to one vector per sample with a lane per
 // comb, and back. Every lane does the scalar code's operations in its order: the same bits.
-template <int channels>
-struct FourSamples
+template <int channels> struct FourSamples
 {
     static constexpr int combs = 8 * channels;
     static constexpr int groups = combs / 4;
 
-    float* const* comb;      // per comb: its line at the first of the four samples
-    float* const* pass;      // per all-pass likewise
-    float* last;             // per comb: its damping filter's memory (16-byte aligned)
+    float* const* comb; // per comb: its line at the first of the four samples
+    float* const* pass; // per all-pass likewise
+    float* last; // per comb: its damping filter's memory (16-byte aligned)
 
     void run (float* left, float* right, float gain, const float (&damp)[4], const float (&feedback)[4],
               const float (&dry)[4], const float (&wet1)[4], const float (&wet2)[4]) const noexcept
     {
         const __m128 undenormal = _mm_set1_ps (0.1f);
-        const __m128 input = channels == 2 ? _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (left), _mm_loadu_ps (right)), _mm_set1_ps (gain))
-                                           : _mm_mul_ps (_mm_loadu_ps (left), _mm_set1_ps (gain));
+        const __m128 input = channels == 2
+            ? _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (left), _mm_loadu_ps (right)), _mm_set1_ps (gain))
+            : _mm_mul_ps (_mm_loadu_ps (left), _mm_set1_ps (gain));
         alignas (16) float inputs[4];
         _mm_store_ps (inputs, input);
 
@@ -211,7 +208,8 @@ struct FourSamples
         }
 
         const __m128 half = _mm_set1_ps (0.5f);
-        const auto allPasses = [&] (__m128 x, float* const* lines) {
+        const auto allPasses = [&] (__m128 x, float* const* lines)
+        {
             for (int j = 0; j < 4; ++j)
             {
                 const __m128 buffered = _mm_loadu_ps (lines[j]);
@@ -231,8 +229,12 @@ struct FourSamples
             const __m128 outR = allPasses (sumR, pass + 4);
             const __m128 wetGain2 = _mm_loadu_ps (wet2);
             const __m128 l = _mm_loadu_ps (left), r = _mm_loadu_ps (right);
-            _mm_storeu_ps (left, _mm_add_ps (_mm_add_ps (_mm_mul_ps (outL, wetGain1), _mm_mul_ps (outR, wetGain2)), _mm_mul_ps (l, dryGain)));
-            _mm_storeu_ps (right, _mm_add_ps (_mm_add_ps (_mm_mul_ps (outR, wetGain1), _mm_mul_ps (outL, wetGain2)), _mm_mul_ps (r, dryGain)));
+            _mm_storeu_ps (left,
+                           _mm_add_ps (_mm_add_ps (_mm_mul_ps (outL, wetGain1), _mm_mul_ps (outR, wetGain2)),
+                                       _mm_mul_ps (l, dryGain)));
+            _mm_storeu_ps (right,
+                           _mm_add_ps (_mm_add_ps (_mm_mul_ps (outR, wetGain1), _mm_mul_ps (outL, wetGain2)),
+                                       _mm_mul_ps (r, dryGain)));
         }
         else
         {
@@ -244,8 +246,7 @@ struct FourSamples
 } // namespace
 #endif
 
-template <int numChannels>
-void Reverb::process (float* const* channels, int numSamples) noexcept
+template <int numChannels> void Reverb::process (float* const* channels, int numSamples) noexcept
 {
     constexpr int lanes = numChannels * numCombs;
     constexpr int allPassLines = numChannels * numAllPasses;
@@ -262,20 +263,20 @@ void Reverb::process (float* const* channels, int numSamples) noexcept
         // A run of samples in which no delay line wraps.
         int run = numSamples - start;
         for (int j = 0; j < lanes; ++j)
-            run = std::min (run, combs[(size_t) j].samplesToWrap());
+            run = std::min (run, combs[(size_t)j].samplesToWrap());
         for (int j = 0; j < allPassLines; ++j)
-            run = std::min (run, allPasses[(size_t) j].samplesToWrap());
+            run = std::min (run, allPasses[(size_t)j].samplesToWrap());
 
         float* comb[lanes];
         for (int j = 0; j < lanes; ++j)
-            comb[j] = combs[(size_t) j].buffer.data() + combs[(size_t) j].index;
+            comb[j] = combs[(size_t)j].buffer.data() + combs[(size_t)j].index;
         float* pass[allPassLines];
         for (int j = 0; j < allPassLines; ++j)
-            pass[j] = allPasses[(size_t) j].buffer.data() + allPasses[(size_t) j].index;
+            pass[j] = allPasses[(size_t)j].buffer.data() + allPasses[(size_t)j].index;
 
         int t = 0;
 
-       #if TOLVANEX_REVERB_SSE2
+#if TOLVANEX_REVERB_SSE2
         // Four samples at a time; within a run the four cells of every line are distinct.
         for (; t + 4 <= run; t += 4)
         {
@@ -303,7 +304,7 @@ void Reverb::process (float* const* channels, int numSamples) noexcept
             const FourSamples<numChannels> four { combAt, passAt, last };
             four.run (left + start + t, right + start + t, gain, damp, feedbackLevel, dry, wet1, wet2);
         }
-       #endif
+#endif
 
         for (; t < run; ++t)
         {
@@ -357,9 +358,9 @@ void Reverb::process (float* const* channels, int numSamples) noexcept
         }
 
         for (int j = 0; j < lanes; ++j)
-            combs[(size_t) j].advance (run);
+            combs[(size_t)j].advance (run);
         for (int j = 0; j < allPassLines; ++j)
-            allPasses[(size_t) j].advance (run);
+            allPasses[(size_t)j].advance (run);
         start += run;
     }
 

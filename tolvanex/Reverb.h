@@ -42,7 +42,7 @@ private:
 
         void setSize (int newSize);
         void clear() noexcept { std::fill (buffer.begin(), buffer.end(), 0.0f); }
-        int length() const noexcept { return (int) buffer.size(); }
+        int length() const noexcept { return (int)buffer.size(); }
         int samplesToWrap() const noexcept { return length() - index; }
         void advance (int samples) noexcept
         {
@@ -52,8 +52,7 @@ private:
         }
     };
 
-    template <int numChannels>
-    void process (float* const* channels, int numSamples) noexcept;
+    template <int numChannels> void process (float* const* channels, int numSamples) noexcept;
 
     // Combs 0..7 serve the left (or only) channel, 8..15 the right; likewise the all-passes.
     std::array<Line, 2 * numCombs> combs;

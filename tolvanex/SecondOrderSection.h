@@ -21,8 +21,8 @@ struct SecondOrderSection
         {
             const float a0 = design[3];
             const float a0Inverse = a0 != 0.0f ? 1.0f / a0 : 0.0f;
-            return { design[0] * a0Inverse, design[1] * a0Inverse, design[2] * a0Inverse,
-                     design[4] * a0Inverse, design[5] * a0Inverse };
+            return { design[0] * a0Inverse, design[1] * a0Inverse, design[2] * a0Inverse, design[4] * a0Inverse,
+                     design[5] * a0Inverse };
         }
     };
 

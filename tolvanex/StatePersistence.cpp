@@ -30,12 +30,12 @@ std::string_view stateText (const void* data, int sizeInBytes)
 {
     if (sizeInBytes <= 8)
         return {};
-    const auto stated = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto stated = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     const auto length = juce::jmin (sizeInBytes - 8, stated);
     if (length <= 0)
         return {};
     const auto* text = static_cast<const char*> (data) + 8;
-    return { text, (size_t) (std::find (text, text + length, '\0') - text) };
+    return { text, (size_t)(std::find (text, text + length, '\0') - text) };
 }
 
 // What JUCE 7.0.5's XML reader is not given:

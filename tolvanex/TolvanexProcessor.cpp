@@ -24,10 +24,7 @@ TolvanexProcessor::TolvanexProcessor()
 
 TolvanexProcessor::~TolvanexProcessor() = default;
 
-void TolvanexProcessor::prepareToPlay (double sampleRate, int)
-{
-    vocalChain.prepare (sampleRate);
-}
+void TolvanexProcessor::prepareToPlay (double sampleRate, int) { vocalChain.prepare (sampleRate); }
 
 void TolvanexProcessor::releaseResources() {}
 
@@ -71,15 +68,12 @@ tolvanex::VocalChain::Parameters TolvanexProcessor::chainParameters() const noex
 const juce::String TolvanexProcessor::getName() const { return "Tolvanex"; }
 
 double TolvanexProcessor::getTailLengthSeconds() const { return 2.0; }
-bool TolvanexProcessor::acceptsMidi() const            { return false; }
-bool TolvanexProcessor::producesMidi() const           { return false; }
+bool TolvanexProcessor::acceptsMidi() const { return false; }
+bool TolvanexProcessor::producesMidi() const { return false; }
 
 bool TolvanexProcessor::hasEditor() const { return true; }
 
-juce::AudioProcessorEditor* TolvanexProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
+juce::AudioProcessorEditor* TolvanexProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
 
 bool TolvanexProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -91,7 +85,4 @@ bool TolvanexProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
     return layouts.getMainInputChannelSet() == mainOut;
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new TolvanexProcessor();
-}
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TolvanexProcessor(); }

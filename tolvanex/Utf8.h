@@ -12,7 +12,7 @@ namespace tolvanex
 // back truncated. With strict UTF-8 every name has one spelling.
 constexpr bool isStrictUtf8 (std::string_view text) noexcept
 {
-    const auto byteAt = [&text] (size_t i) { return (unsigned char) text[i]; };
+    const auto byteAt = [&text] (size_t i) { return (unsigned char)text[i]; };
     const auto isContinuation = [] (unsigned char b) { return b >= 0x80 && b <= 0xbf; };
 
     for (size_t i = 0; i < text.size();)
@@ -26,14 +26,34 @@ constexpr bool isStrictUtf8 (std::string_view text) noexcept
 
         size_t extra = 0;
         unsigned char secondMin = 0x80, secondMax = 0xbf;
-        if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
-        else if (lead == 0xe0)                 { extra = 2; secondMin = 0xa0; }
-        else if (lead == 0xed)                 { extra = 2; secondMax = 0x9f; } // no surrogates
-        else if (lead >= 0xe1 && lead <= 0xef) extra = 2;
-        else if (lead == 0xf0)                 { extra = 3; secondMin = 0x90; }
-        else if (lead == 0xf4)                 { extra = 3; secondMax = 0x8f; } // up to U+10FFFF
-        else if (lead >= 0xf1 && lead <= 0xf3) extra = 3;
-        else                                   return false; // 0x80..0xc1, 0xf5..0xff
+        if (lead >= 0xc2 && lead <= 0xdf)
+            extra = 1;
+        else if (lead == 0xe0)
+        {
+            extra = 2;
+            secondMin = 0xa0;
+        }
+        else if (lead == 0xed)
+        {
+            extra = 2;
+            secondMax = 0x9f;
+        } // no surrogates
+        else if (lead >= 0xe1 && lead <= 0xef)
+            extra = 2;
+        else if (lead == 0xf0)
+        {
+            extra = 3;
+            secondMin = 0x90;
+        }
+        else if (lead == 0xf4)
+        {
+            extra = 3;
+            secondMax = 0x8f;
+        } // up to U+10FFFF
+        else if (lead >= 0xf1 && lead <= 0xf3)
+            extra = 3;
+        else
+            return false; // 0x80..0xc1, 0xf5..0xff
 
         if (text.size() - i <= extra)
             return false;

@@ -22,17 +22,17 @@ public:
     // The controls for one block, in the units of parameterTable. Every value is finite.
     struct Parameters
     {
-        float hpf = defaultValueOf (ids::hpf);                // low cut corner, Hz
-        float gate = defaultValueOf (ids::gate);              // 0..1
-        float comp = defaultValueOf (ids::comp);              // 0..1
-        float presence = defaultValueOf (ids::presence);      // dB
-        float air = defaultValueOf (ids::air);                // dB
-        float deess = defaultValueOf (ids::deess);            // 0..1
-        float verb = defaultValueOf (ids::verb);              // 0..1
-        float delayMix = defaultValueOf (ids::delaymix);      // 0..1
-        float delayTime = defaultValueOf (ids::delaytime);    // ms
-        float delayFeedback = defaultValueOf (ids::delayfb);  // 0..0.85
-        float output = defaultValueOf (ids::output);          // dB
+        float hpf = defaultValueOf (ids::hpf); // low cut corner, Hz
+        float gate = defaultValueOf (ids::gate); // 0..1
+        float comp = defaultValueOf (ids::comp); // 0..1
+        float presence = defaultValueOf (ids::presence); // dB
+        float air = defaultValueOf (ids::air); // dB
+        float deess = defaultValueOf (ids::deess); // 0..1
+        float verb = defaultValueOf (ids::verb); // 0..1
+        float delayMix = defaultValueOf (ids::delaymix); // 0..1
+        float delayTime = defaultValueOf (ids::delaytime); // ms
+        float delayFeedback = defaultValueOf (ids::delayfb); // 0..0.85
+        float output = defaultValueOf (ids::output); // dB
     };
 
     // Sizes the delay lines and the reverb for the rate and clears every filter, follower, delay
@@ -51,12 +51,12 @@ public:
     // The state, for inspection. Element k of every per-channel pair serves channel k.
     int delayLineLength() const noexcept { return delayLength; }
     int delayWritePosition() const noexcept { return writePosition; }
-    const std::vector<float>& delayLine (int k) const noexcept { return delayLines[(size_t) k]; }
+    const std::vector<float>& delayLine (int k) const noexcept { return delayLines[(size_t)k]; }
     float gateEnvelope() const noexcept { return gateFollower; }
     float compEnvelope() const noexcept { return compFollower; }
     float deEssEnvelope() const noexcept { return deEssFollower; }
-    const SecondOrderSection& lowCutFilter (int k) const noexcept { return lowCutFilters[(size_t) k]; }
-    const SecondOrderSection& deEssFilter (int k) const noexcept { return deEssFilters[(size_t) k]; }
+    const SecondOrderSection& lowCutFilter (int k) const noexcept { return lowCutFilters[(size_t)k]; }
+    const SecondOrderSection& deEssFilter (int k) const noexcept { return deEssFilters[(size_t)k]; }
     // The designs of the last block, each used by both filters of its pair.
     const SecondOrderSection::Coefficients& lowCutDesign() const noexcept { return lowCutCoefficients; }
     const SecondOrderSection::Coefficients& presenceDesign() const noexcept { return presenceCoefficients; }
@@ -78,12 +78,11 @@ private:
     void updateDesigns (const Parameters& parameters) noexcept;
 
     template <int fixedChannels>
-    void processSamples (float* const* channels, int numChannels, int numSamples,
-                         const DynamicsSettings& dynamics, const DelaySettings& delay,
-                         bool withDeEsser, bool withDelay) noexcept;
+    void processSamples (float* const* channels, int numChannels, int numSamples, const DynamicsSettings& dynamics,
+                         const DelaySettings& delay, bool withDeEsser, bool withDelay) noexcept;
     template <int fixedChannels, bool withDeEsser, bool withDelay>
-    void processSamples (float* const* channels, int numChannels, int numSamples,
-                         const DynamicsSettings& dynamics, const DelaySettings& delay) noexcept;
+    void processSamples (float* const* channels, int numChannels, int numSamples, const DynamicsSettings& dynamics,
+                         const DelaySettings& delay) noexcept;
 
     std::array<Section, 2> lowCutFilters;
     std::array<Section, 2> presenceFilters;

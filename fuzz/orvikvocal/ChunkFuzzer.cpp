@@ -9,11 +9,9 @@
 
 namespace {
 
-float littleEndianFloat(const unsigned char* bytes)
-{
+float littleEndianFloat(const unsigned char* bytes) {
     uint32_t bits = 0;
-    for (int b = 0; b < 4; ++b)
-        bits |= static_cast<uint32_t>(bytes[b]) << (8 * b);
+    for (int b = 0; b < 4; ++b) bits |= static_cast<uint32_t>(bytes[b]) << (8 * b);
     float value = 0.0f;
     std::memcpy(&value, &bits, 4);
     return value;
@@ -21,29 +19,32 @@ float littleEndianFloat(const unsigned char* bytes)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace fuzzing;
-    if (size == 0 || size > 4096)
-        return 0;
+    if (size == 0 || size > 4096) return 0;
     const uint8_t mode = data[0];
     const size_t bytes = size - 1;
 
     std::unique_ptr<unsigned char[]> chunk(new unsigned char[bytes > 0 ? bytes : 1]);
-    if (bytes > 0)
-        std::memcpy(chunk.get(), data + 1, bytes);
+    if (bytes > 0) std::memcpy(chunk.get(), data + 1, bytes);
 
     // The stated size: the buffer's own, less than it, negative, or with no buffer at all.
     intptr_t stated = static_cast<intptr_t>(bytes);
     void* pointer = chunk.get();
     switch (mode % 4) {
-    case 1: stated = static_cast<intptr_t>(bytes) - (mode >> 2); break;
-    case 2: stated = -static_cast<intptr_t>(mode) - 1; break;
-    case 3: pointer = nullptr; break;
-    default: break;
+        case 1:
+            stated = static_cast<intptr_t>(bytes) - (mode >> 2);
+            break;
+        case 2:
+            stated = -static_cast<intptr_t>(mode) - 1;
+            break;
+        case 3:
+            pointer = nullptr;
+            break;
+        default:
+            break;
     }
-    if (stated > static_cast<intptr_t>(bytes))
-        stated = static_cast<intptr_t>(bytes);
+    if (stated > static_cast<intptr_t>(bytes)) stated = static_cast<intptr_t>(bytes);
 
     AEffect* effect = VSTPluginMain(nullptr);
     FUZZ_CHECK(effect != nullptr);
@@ -71,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AEffect* fresh = VSTPluginMain(nullptr);
     FUZZ_CHECK(fresh != nullptr);
     dispatch(fresh, effSetChunk, 0, 32, copy);
-    for (int32_t k = 0; k < 8; ++k)
-        FUZZ_CHECK(fresh->getParameter(fresh, k) == effect->getParameter(effect, k));
+    for (int32_t k = 0; k < 8; ++k) FUZZ_CHECK(fresh->getParameter(fresh, k) == effect->getParameter(effect, k));
     dispatch(fresh, effClose);
 
     checkKnobsInRange(effect);

@@ -25,29 +25,24 @@ struct Stream {
     uint32_t calls = 0;
 };
 
-int64_t CLAP_ABI readPiece(const clap_istream* stream, void* buffer, uint64_t size)
-{
+int64_t CLAP_ABI readPiece(const clap_istream* stream, void* buffer, uint64_t size) {
     auto& s = *static_cast<Stream*>(stream->ctx);
     const HostileState& state = *s.state;
     const int fault = (state.readPattern >> 4) & 3;
     const uint32_t call = s.calls++;
     if (fault != none && s.position >= state.faultAt) {
-        if (fault == readError)
-            return -1;
-        if (fault == overstatedCount)
-            return static_cast<int64_t>(size) + 1;  // claims more than there was room for
+        if (fault == readError) return -1;
+        if (fault == overstatedCount) return static_cast<int64_t>(size) + 1;  // claims more than there was room for
     }
     uint64_t piece = 1 + (state.readPattern & 7);
-    if (state.readPattern & 8)
-        piece = 1 + (((call + 1) * 2654435761u ^ state.readPattern * 40503u) >> 26);  // 1..64
+    if (state.readPattern & 8) piece = 1 + (((call + 1) * 2654435761u ^ state.readPattern * 40503u) >> 26);  // 1..64
     const uint64_t n = std::min<uint64_t>({size, piece, state.size - s.position});
     std::memcpy(buffer, state.bytes + s.position, n);
     s.position += n;
     return static_cast<int64_t>(n);
 }
 
-int64_t CLAP_ABI writeAll(const clap_ostream* stream, const void* buffer, uint64_t size)
-{
+int64_t CLAP_ABI writeAll(const clap_ostream* stream, const void* buffer, uint64_t size) {
     auto& bytes = *static_cast<std::vector<uint8_t>*>(stream->ctx);
     const auto* from = static_cast<const uint8_t*>(buffer);
     bytes.insert(bytes.end(), from, from + size);
@@ -56,8 +51,7 @@ int64_t CLAP_ABI writeAll(const clap_ostream* stream, const void* buffer, uint64
 
 struct Host {
     clap_host record{};
-    Host()
-    {
+    Host() {
         record.clap_version = kClapVersion;
         record.name = "state fuzzer";
         record.vendor = "";
@@ -71,28 +65,26 @@ struct Host {
 };
 
 // An initialised, active instance; the module's entry is initialised once for the whole run.
-const clap_plugin* createdPlugin(const Host& host)
-{
+const clap_plugin* createdPlugin(const Host& host) {
     static const bool initialised = clap_entry.init("");
     FUZZ_CHECK(initialised);
     const auto* factory = static_cast<const clap_plugin_factory*>(clap_entry.get_factory(CLAP_PLUGIN_FACTORY_ID));
     FUZZ_CHECK(factory != nullptr);
-    const clap_plugin* plugin = factory->create_plugin(factory, &host.record, factory->get_plugin_descriptor(factory, 0)->id);
+    const clap_plugin* plugin =
+        factory->create_plugin(factory, &host.record, factory->get_plugin_descriptor(factory, 0)->id);
     FUZZ_CHECK(plugin != nullptr && plugin->init(plugin));
     FUZZ_CHECK(plugin->activate(plugin, 8000.0, 1, 256));  // small memories keep runs fast
     return plugin;
 }
 
 template <typename Extension>
-const Extension& extension(const clap_plugin* plugin, const char* id)
-{
+const Extension& extension(const clap_plugin* plugin, const char* id) {
     const auto* ext = static_cast<const Extension*>(plugin->get_extension(plugin, id));
     FUZZ_CHECK(ext != nullptr);
     return *ext;
 }
 
-void knobs(const clap_plugin* plugin, float (&values)[8])
-{
+void knobs(const clap_plugin* plugin, float (&values)[8]) {
     const auto& params = extension<clap_plugin_params>(plugin, CLAP_EXT_PARAMS);
     for (clap_id k = 0; k < 8; ++k) {
         double value = -1.0;
@@ -101,16 +93,14 @@ void knobs(const clap_plugin* plugin, float (&values)[8])
     }
 }
 
-std::vector<uint8_t> saved(const clap_plugin* plugin)
-{
+std::vector<uint8_t> saved(const clap_plugin* plugin) {
     std::vector<uint8_t> bytes;
     const clap_ostream stream{&bytes, writeAll};
     FUZZ_CHECK(extension<clap_plugin_state>(plugin, CLAP_EXT_STATE).save(plugin, &stream));
     return bytes;
 }
 
-void setKnobs(const clap_plugin* plugin, const float (&values)[8])
-{
+void setKnobs(const clap_plugin* plugin, const float (&values)[8]) {
     struct Events {
         clap_event_param_value events[8];
     } list{};
@@ -132,24 +122,19 @@ void setKnobs(const clap_plugin* plugin, const float (&values)[8])
 
 // What the format's rules say about the input: exactly 32 bytes of values in 0..1, with no fault
 // at or before the end (the reader asks once more at the end to see that nothing follows).
-bool shouldAccept(const HostileState& state)
-{
-    if (state.size != 32)
-        return false;
+bool shouldAccept(const HostileState& state) {
+    if (state.size != 32) return false;
     const int fault = (state.readPattern >> 4) & 3;
-    if ((fault == readError || fault == overstatedCount) && state.faultAt <= 32)
-        return false;
+    if ((fault == readError || fault == overstatedCount) && state.faultAt <= 32) return false;
     for (int k = 0; k < 8; ++k) {
         float value = 0.0f;
         std::memcpy(&value, state.bytes + 4 * k, 4);  // little-endian hosts only
-        if (!(value >= 0.0f && value <= 1.0f))
-            return false;
+        if (!(value >= 0.0f && value <= 1.0f)) return false;
     }
     return true;
 }
 
-void checkSound(const clap_plugin* plugin)
-{
+void checkSound(const clap_plugin* plugin) {
     float left[64], right[64];
     for (int i = 0; i < 64; ++i) {
         left[i] = 0.8f * static_cast<float>(std::sin(0.07 * i));
@@ -157,8 +142,9 @@ void checkSound(const clap_plugin* plugin)
     }
     float* channels[2] = {left, right};
     clap_audio_buffer audio{channels, nullptr, 2, 0, 0};
-    const clap_input_events noEvents{nullptr, [](const clap_input_events*) { return 0u; },
-                                     [](const clap_input_events*, uint32_t) -> const clap_event_header* { return nullptr; }};
+    const clap_input_events noEvents{
+        nullptr, [](const clap_input_events*) { return 0u; },
+        [](const clap_input_events*, uint32_t) -> const clap_event_header* { return nullptr; }};
     const clap_output_events out{nullptr, [](const clap_output_events*, const clap_event_header*) { return false; }};
     clap_process block{};
     block.frames_count = 64;
@@ -178,8 +164,7 @@ void checkSound(const clap_plugin* plugin)
 
 }  // namespace
 
-void feedClapStream(const HostileState& state)
-{
+void feedClapStream(const HostileState& state) {
     const Host host;
     const clap_plugin* plugin = createdPlugin(host);
     setKnobs(plugin, kKnobsBefore);
@@ -214,8 +199,7 @@ void feedClapStream(const HostileState& state)
     FUZZ_CHECK(std::memcmp(reloaded, after, sizeof after) == 0);
     fresh->destroy(fresh);
 
-    for (float value : after)
-        FUZZ_CHECK(value >= 0.0f && value <= 1.0f);
+    for (float value : after) FUZZ_CHECK(value >= 0.0f && value <= 1.0f);
     checkSound(plugin);
     plugin->destroy(plugin);
 }

@@ -18,19 +18,24 @@ using namespace fuzzing;
 
 constexpr unsigned char kUnwritten = 0xA5;
 
-int32_t stringBufferSize(int32_t opcode)
-{
+int32_t stringBufferSize(int32_t opcode) {
     switch (opcode) {
-    case effGetProgramName:
-    case effSetProgramName:
-    case effGetProgramNameIndexed: return kVstMaxProgNameLen;
-    case effGetParamLabel:
-    case effGetParamDisplay:
-    case effGetParamName: return kVstMaxParamStrLen;
-    case effGetEffectName: return kVstMaxEffectNameLen;
-    case effGetVendorString: return kVstMaxVendorStrLen;
-    case effGetProductString: return kVstMaxProductStrLen;
-    default: return 0;
+        case effGetProgramName:
+        case effSetProgramName:
+        case effGetProgramNameIndexed:
+            return kVstMaxProgNameLen;
+        case effGetParamLabel:
+        case effGetParamDisplay:
+        case effGetParamName:
+            return kVstMaxParamStrLen;
+        case effGetEffectName:
+            return kVstMaxEffectNameLen;
+        case effGetVendorString:
+            return kVstMaxVendorStrLen;
+        case effGetProductString:
+            return kVstMaxProductStrLen;
+        default:
+            return 0;
     }
 }
 
@@ -40,74 +45,67 @@ class Sequence {
 public:
     explicit Sequence(FuzzedDataProvider& input) : input(input) {}
 
-    ~Sequence()
-    {
-        if (effect != nullptr)
-            dispatch(effect, effClose);
+    ~Sequence() {
+        if (effect != nullptr) dispatch(effect, effClose);
     }
 
-    void run()
-    {
+    void run() {
         effect = VSTPluginMain(nullptr);
         FUZZ_CHECK(effect != nullptr);
         for (int32_t step = 0; step < 64 && input.remaining_bytes() > 0; ++step) {
             switch (input.ConsumeIntegralInRange<int>(0, 7)) {
-            case 0: setParameter(); break;
-            case 1: process(); break;
-            default: dispatcherCall(); break;
+                case 0:
+                    setParameter();
+                    break;
+                case 1:
+                    process();
+                    break;
+                default:
+                    dispatcherCall();
+                    break;
             }
             checkKnobsInRange(effect);
         }
     }
 
 private:
-    int32_t opcode()
-    {
-        if (input.ConsumeIntegralInRange<int>(0, 9) == 0)
-            return input.ConsumeIntegral<int32_t>();
+    int32_t opcode() {
+        if (input.ConsumeIntegralInRange<int>(0, 9) == 0) return input.ConsumeIntegral<int32_t>();
         return input.ConsumeIntegralInRange<int32_t>(0, 80);
     }
 
-    int32_t index()
-    {
-        if (input.ConsumeBool())
-            return input.ConsumeIntegralInRange<int32_t>(-2, 10);
+    int32_t index() {
+        if (input.ConsumeBool()) return input.ConsumeIntegralInRange<int32_t>(-2, 10);
         return input.ConsumeIntegral<int32_t>();
     }
 
-    float anyFloat()
-    {
+    float anyFloat() {
         const uint32_t bits = input.ConsumeIntegral<uint32_t>();
         float value = 0.0f;
         std::memcpy(&value, &bits, 4);
         return value;
     }
 
-    float sampleRate()
-    {
+    float sampleRate() {
         // Mostly the rates hosts use; any bit pattern otherwise.
         static const float rates[] = {8000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f};
-        if (input.ConsumeBool())
-            return rates[input.ConsumeIntegralInRange<int>(0, 5)];
+        if (input.ConsumeBool()) return rates[input.ConsumeIntegralInRange<int>(0, 5)];
         return anyFloat();
     }
 
-    void setParameter()
-    {
+    void setParameter() {
         const int32_t k = index();
         effect->setParameter(effect, k, anyFloat());
         const float v = effect->getParameter(effect, k);
         FUZZ_CHECK(v == 0.0f || (k >= 0 && k < 8 && v >= 0.0f && v <= 1.0f));
     }
 
-    void process()
-    {
+    void process() {
         const int32_t frames = input.ConsumeIntegralInRange<int32_t>(0, 256);
         checkAudioIsSound(effect, frames);
     }
 
-    void dispatcherCall()
-    {
+    void dispatcherCall() {
         const int32_t op = opcode();
         const int32_t idx = index();
         intptr_t value = input.ConsumeIntegral<intptr_t>();
@@ -135,8 +133,7 @@ private:
             buffer.reset(new unsigned char[bufferSize]);
             std::memcpy(buffer.get(), bytes.data(), bufferSize);
             // The stated size never exceeds the buffer; it may be smaller or negative.
-            if (value > static_cast<intptr_t>(bufferSize) || value < -64)
-                value = static_cast<intptr_t>(bufferSize);
+            if (value > static_cast<intptr_t>(bufferSize) || value < -64) value = static_cast<intptr_t>(bufferSize);
             ptr = input.ConsumeIntegralInRange<int>(0, 15) == 0 ? nullptr : buffer.get();
         } else if (op == effCanDo || op == effString2Parameter) {
             const std::string text = input.ConsumeRandomLengthString(64);
@@ -188,8 +185,7 @@ private:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     Sequence sequence(input);
     sequence.run();

@@ -12,23 +12,21 @@ extern "C" AEffect* VSTPluginMain(audioMasterCallback hostCallback);
 namespace fuzzing {
 
 // A broken expectation is a crash for libFuzzer: it keeps the input and stops.
-#define FUZZ_CHECK(condition)                                                                    \
-    do {                                                                                         \
-        if (!(condition)) {                                                                      \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition);   \
-            std::abort();                                                                        \
-        }                                                                                        \
+#define FUZZ_CHECK(condition)                                                                  \
+    do {                                                                                       \
+        if (!(condition)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                      \
+        }                                                                                      \
     } while (false)
 
-inline intptr_t dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
-                         void* ptr = nullptr, float opt = 0.0f)
-{
+inline intptr_t dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                         float opt = 0.0f) {
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
 }
 
 // Every knob value a host can read is in 0..1.
-inline void checkKnobsInRange(AEffect* effect)
-{
+inline void checkKnobsInRange(AEffect* effect) {
     for (int32_t k = 0; k < 8; ++k) {
         const float v = effect->getParameter(effect, k);
         FUZZ_CHECK(v >= 0.0f && v <= 1.0f);
@@ -36,12 +34,10 @@ inline void checkKnobsInRange(AEffect* effect)
 }
 
 // A short block of a finite test signal comes out finite and within the soft clipper's +-1.2.
-inline void checkAudioIsSound(AEffect* effect, int32_t frames)
-{
+inline void checkAudioIsSound(AEffect* effect, int32_t frames) {
     float left[256];
     float right[256];
-    if (frames > 256)
-        frames = 256;
+    if (frames > 256) frames = 256;
     for (int32_t i = 0; i < frames; ++i) {
         left[i] = 0.8f * static_cast<float>(std::sin(0.07 * i));
         right[i] = (i % 31 == 0) ? 1.0f : -0.1f;

@@ -30,8 +30,7 @@ struct UridMap {
     LV2_URID_Map record{this, [](LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID {
                             auto& uris = static_cast<UridMap*>(handle)->uris;
                             for (size_t i = 0; i < uris.size(); ++i)
-                                if (uris[i] == uri)
-                                    return static_cast<LV2_URID>(i + 1);
+                                if (uris[i] == uri) return static_cast<LV2_URID>(i + 1);
                             uris.emplace_back(uri);
                             return static_cast<LV2_URID>(uris.size());
                         }};
@@ -45,30 +44,25 @@ struct Retrieval {
     LV2_URID type;
 };
 
-const void* retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
-{
+const void* retrieve(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) {
     const auto& r = *static_cast<const Retrieval*>(handle);
-    if (key != r.key || (r.state->readPattern & 0x80))
-        return nullptr;
+    if (key != r.key || (r.state->readPattern & 0x80)) return nullptr;
     *size = r.state->size;
     *type = r.type;
     *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     return r.state->bytes;
 }
 
-LV2_State_Status store(LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t)
-{
+LV2_State_Status store(LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t, uint32_t) {
     auto& bytes = *static_cast<std::vector<uint8_t>*>(handle);
     const auto* from = static_cast<const uint8_t*>(value);
     bytes.assign(from, from + size);
     return LV2_STATE_SUCCESS;
 }
 
-float littleEndianFloat(const uint8_t* bytes)
-{
+float littleEndianFloat(const uint8_t* bytes) {
     uint32_t bits = 0;
-    for (int b = 0; b < 4; ++b)
-        bits |= static_cast<uint32_t>(bytes[b]) << (8 * b);
+    for (int b = 0; b < 4; ++b) bits |= static_cast<uint32_t>(bytes[b]) << (8 * b);
     float value = 0.0f;
     std::memcpy(&value, &bits, 4);
     return value;
@@ -76,8 +70,7 @@ float littleEndianFloat(const uint8_t* bytes)
 
 class Instance {
 public:
-    explicit Instance(UridMap& map) : map(map)
-    {
+    explicit Instance(UridMap& map) : map(map) {
         features[0] = {LV2_URID__map, &map.record};
         descriptor = lv2_descriptor(0);
         FUZZ_CHECK(descriptor != nullptr);
@@ -93,30 +86,26 @@ public:
         descriptor->activate(handle);
         descriptor->run(handle, 0);  // the ports' knobs land
     }
-    ~Instance()
-    {
+    ~Instance() {
         descriptor->deactivate(handle);
         descriptor->cleanup(handle);
     }
 
-    std::vector<uint8_t> saved() const
-    {
+    std::vector<uint8_t> saved() const {
         std::vector<uint8_t> bytes;
         FUZZ_CHECK(state->save(handle, store, &bytes, 0, featureList) == LV2_STATE_SUCCESS);
         FUZZ_CHECK(bytes.size() == 32);
         return bytes;
     }
 
-    bool restore(const HostileState& input, bool otherType) const
-    {
+    bool restore(const HostileState& input, bool otherType) const {
         const Retrieval r{&input, map.map(orvik::lv2::kStateChunkKey),
                           map.map(otherType ? LV2_ATOM__String : LV2_ATOM__Chunk)};
         return state->restore(handle, retrieve, const_cast<Retrieval*>(&r), 0, featureList) == LV2_STATE_SUCCESS;
     }
 
     // Runs a short block with the ports as they were; the strip must sound sane.
-    void checkSound()
-    {
+    void checkSound() {
         float left[64], right[64], outLeft[64], outRight[64];
         for (int i = 0; i < 64; ++i) {
             left[i] = 0.8f * static_cast<float>(std::sin(0.07 * i));
@@ -145,8 +134,7 @@ private:
 
 }  // namespace
 
-void feedLv2State(const HostileState& state)
-{
+void feedLv2State(const HostileState& state) {
     UridMap map;
     Instance instance(map);
     const std::vector<uint8_t> before = instance.saved();
@@ -161,8 +149,7 @@ void feedLv2State(const HostileState& state)
         float expected = littleEndianFloat(before.data() + 4 * k);
         if (accepted) {
             const float stored = littleEndianFloat(state.bytes + 4 * k);
-            if (stored == stored)
-                expected = stored < 0.0f ? 0.0f : (stored > 1.0f ? 1.0f : stored);
+            if (stored == stored) expected = stored < 0.0f ? 0.0f : (stored > 1.0f ? 1.0f : stored);
         }
         const float now = littleEndianFloat(after.data() + 4 * k);
         FUZZ_CHECK(std::memcmp(&now, &expected, 4) == 0);

@@ -18,10 +18,8 @@ const Entry kEntries[] = {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size < 3 || size > 4096)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3 || size > 4096) return 0;
     fuzzing::HostileState state;
     state.sizeMode = data[0];
     state.readPattern = data[1];
@@ -29,10 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     state.size = size - 3;
     // Exactly the bytes the host vouches for, so that AddressSanitizer catches any read beyond.
     std::unique_ptr<uint8_t[]> bytes(new uint8_t[state.size > 0 ? state.size : 1]);
-    if (state.size > 0)
-        std::memcpy(bytes.get(), data + 3, state.size);
+    if (state.size > 0) std::memcpy(bytes.get(), data + 3, state.size);
     state.bytes = bytes.get();
-    for (Entry entry : kEntries)
-        entry(state);
+    for (Entry entry : kEntries) entry(state);
     return 0;
 }

@@ -11,18 +11,15 @@ namespace fuzzing {
 
 namespace {
 
-float littleEndianFloat(const uint8_t* bytes)
-{
+float littleEndianFloat(const uint8_t* bytes) {
     uint32_t bits = 0;
-    for (int b = 0; b < 4; ++b)
-        bits |= static_cast<uint32_t>(bytes[b]) << (8 * b);
+    for (int b = 0; b < 4; ++b) bits |= static_cast<uint32_t>(bytes[b]) << (8 * b);
     float value = 0.0f;
     std::memcpy(&value, &bits, 4);
     return value;
 }
 
-std::vector<uint8_t> savedChunk(AEffect* effect)
-{
+std::vector<uint8_t> savedChunk(AEffect* effect) {
     void* saved = nullptr;
     const intptr_t size = dispatch(effect, effGetChunk, 0, 0, &saved);
     FUZZ_CHECK(size == 32 && saved != nullptr);
@@ -30,8 +27,7 @@ std::vector<uint8_t> savedChunk(AEffect* effect)
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-AEffect* openedInstance()
-{
+AEffect* openedInstance() {
     AEffect* effect = VSTPluginMain(nullptr);
     FUZZ_CHECK(effect != nullptr);
     dispatch(effect, effSetSampleRate, 0, 0, nullptr, 8000.0f);  // small memories keep runs fast
@@ -41,20 +37,25 @@ AEffect* openedInstance()
 
 }  // namespace
 
-void feedVst2Chunk(const HostileState& state)
-{
+void feedVst2Chunk(const HostileState& state) {
     intptr_t stated = static_cast<intptr_t>(state.size);
     const void* pointer = state.bytes;
     switch (state.sizeMode % 4) {
-    case 1: stated = static_cast<intptr_t>(state.size) - (state.sizeMode >> 2); break;
-    case 2: stated = -static_cast<intptr_t>(state.sizeMode) - 1; break;
-    case 3: pointer = nullptr; break;
-    default: break;
+        case 1:
+            stated = static_cast<intptr_t>(state.size) - (state.sizeMode >> 2);
+            break;
+        case 2:
+            stated = -static_cast<intptr_t>(state.sizeMode) - 1;
+            break;
+        case 3:
+            pointer = nullptr;
+            break;
+        default:
+            break;
     }
 
     AEffect* effect = openedInstance();
-    for (int32_t k = 0; k < 8; ++k)
-        effect->setParameter(effect, k, kKnobsBefore[k]);
+    for (int32_t k = 0; k < 8; ++k) effect->setParameter(effect, k, kKnobsBefore[k]);
     const std::vector<uint8_t> before = savedChunk(effect);
 
     const bool accepted = dispatch(effect, effSetChunk, 0, stated, const_cast<void*>(pointer)) == 1;
@@ -63,19 +64,16 @@ void feedVst2Chunk(const HostileState& state)
         float expected = kKnobsBefore[k];
         if (accepted) {
             const float stored = littleEndianFloat(state.bytes + 4 * k);
-            if (stored == stored)
-                expected = stored < 0.0f ? 0.0f : (stored > 1.0f ? 1.0f : stored);
+            if (stored == stored) expected = stored < 0.0f ? 0.0f : (stored > 1.0f ? 1.0f : stored);
         }
         FUZZ_CHECK(effect->getParameter(effect, k) == expected);
     }
     const std::vector<uint8_t> after = savedChunk(effect);
-    if (!accepted)
-        FUZZ_CHECK(after == before);
+    if (!accepted) FUZZ_CHECK(after == before);
 
     AEffect* fresh = openedInstance();
     dispatch(fresh, effSetChunk, 0, 32, const_cast<uint8_t*>(after.data()));
-    for (int32_t k = 0; k < 8; ++k)
-        FUZZ_CHECK(fresh->getParameter(fresh, k) == effect->getParameter(effect, k));
+    for (int32_t k = 0; k < 8; ++k) FUZZ_CHECK(fresh->getParameter(fresh, k) == effect->getParameter(effect, k));
     dispatch(fresh, effClose);
 
     checkKnobsInRange(effect);

@@ -26,10 +26,8 @@ class Stream final : public IBStream {
 public:
     explicit Stream(const HostileState& state) : state(state) {}
 
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
-    {
-        if (obj == nullptr)
-            return kInvalidArgument;
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (obj == nullptr) return kInvalidArgument;
         const bool known = orvik::vst3::sameIid(iid, FUnknown_iid) || orvik::vst3::sameIid(iid, IBStream_iid);
         *obj = known ? this : nullptr;
         return known ? kResultOk : kNoInterface;
@@ -37,19 +35,15 @@ public:
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 
-    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override
-    {
+    tresult PLUGIN_API read(void* buffer, int32 numBytes, int32* numBytesRead) override {
         FUZZ_CHECK(numBytes >= 0 && buffer != nullptr);
         const int fault = (state.readPattern >> 4) & 3;
         const uint32_t call = calls++;
-        if (numBytesRead != nullptr)
-            *numBytesRead = 0;
+        if (numBytesRead != nullptr) *numBytesRead = 0;
         if (fault != none && position >= state.faultAt) {
-            if (fault == readError)
-                return kResultFalse;
+            if (fault == readError) return kResultFalse;
             if (fault == overstatedCount) {
-                if (numBytesRead != nullptr)
-                    *numBytesRead = numBytes + 1;  // claims more than there was room for
+                if (numBytesRead != nullptr) *numBytesRead = numBytes + 1;  // claims more than there was room for
                 return kResultOk;
             }
         }
@@ -57,19 +51,15 @@ public:
         if (state.readPattern & 8)
             piece = 1 + (((call + 1) * 2654435761u ^ state.readPattern * 40503u) >> 26);  // 1..64
         const size_t n = std::min({static_cast<size_t>(numBytes), piece, state.size - position});
-        if (n > 0)
-            std::memcpy(buffer, state.bytes + position, n);
+        if (n > 0) std::memcpy(buffer, state.bytes + position, n);
         position += n;
-        if (numBytesRead != nullptr)
-            *numBytesRead = static_cast<int32>(n);
+        if (numBytesRead != nullptr) *numBytesRead = static_cast<int32>(n);
         return kResultOk;
     }
     tresult PLUGIN_API write(void*, int32, int32*) override { return kNotImplemented; }
     tresult PLUGIN_API seek(int64, int32, int64*) override { return kNotImplemented; }
-    tresult PLUGIN_API tell(int64* pos) override
-    {
-        if (pos != nullptr)
-            *pos = static_cast<int64>(position);
+    tresult PLUGIN_API tell(int64* pos) override {
+        if (pos != nullptr) *pos = static_cast<int64>(position);
         return kResultOk;
     }
 
@@ -80,22 +70,18 @@ public:
 
 class SavedState final : public IBStream {
 public:
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) override
-    {
-        if (obj != nullptr)
-            *obj = nullptr;
+    tresult PLUGIN_API queryInterface(const TUID, void** obj) override {
+        if (obj != nullptr) *obj = nullptr;
         return kNoInterface;
     }
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
     tresult PLUGIN_API read(void*, int32, int32*) override { return kNotImplemented; }
-    tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override
-    {
+    tresult PLUGIN_API write(void* buffer, int32 numBytes, int32* numBytesWritten) override {
         FUZZ_CHECK(numBytes >= 0);
         const auto* from = static_cast<const uint8_t*>(buffer);
         bytes.insert(bytes.end(), from, from + numBytes);
-        if (numBytesWritten != nullptr)
-            *numBytesWritten = numBytes;
+        if (numBytesWritten != nullptr) *numBytesWritten = numBytes;
         return kResultOk;
     }
     tresult PLUGIN_API seek(int64, int32, int64*) override { return kNotImplemented; }
@@ -105,8 +91,7 @@ public:
 };
 
 template <typename Interface>
-Interface* query(FUnknown* object, const TUID iid)
-{
+Interface* query(FUnknown* object, const TUID iid) {
     void* found = nullptr;
     FUZZ_CHECK(object->queryInterface(iid, &found) == kResultOk && found != nullptr);
     auto* typed = static_cast<Interface*>(found);
@@ -119,14 +104,14 @@ struct Instance {
     Vst::IEditController* controller = nullptr;
     Vst::IAudioProcessor* processor = nullptr;
 
-    Instance()
-    {
+    Instance() {
         IPluginFactory* factory = GetPluginFactory();
         FUZZ_CHECK(factory != nullptr);
         PClassInfo info{};
         FUZZ_CHECK(factory->getClassInfo(0, &info) == kResultOk);
         void* object = nullptr;
-        FUZZ_CHECK(factory->createInstance(reinterpret_cast<FIDString>(info.cid), reinterpret_cast<FIDString>(Vst::IComponent_iid), &object) == kResultOk);
+        FUZZ_CHECK(factory->createInstance(reinterpret_cast<FIDString>(info.cid),
+                                           reinterpret_cast<FIDString>(Vst::IComponent_iid), &object) == kResultOk);
         factory->release();
         component = static_cast<Vst::IComponent*>(object);
         FUZZ_CHECK(component->initialize(nullptr) == kResultOk);
@@ -135,46 +120,37 @@ struct Instance {
         Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 64, 8000.0};  // small memories keep runs fast
         FUZZ_CHECK(processor->setupProcessing(setup) == kResultOk);
     }
-    ~Instance()
-    {
+    ~Instance() {
         component->terminate();
         component->release();
     }
 
-    std::vector<uint8_t> saved() const
-    {
+    std::vector<uint8_t> saved() const {
         SavedState out;
         FUZZ_CHECK(component->getState(&out) == kResultOk);
         return out.bytes;
     }
 
-    void knobs(float (&values)[8]) const
-    {
-        for (Vst::ParamID k = 0; k < 8; ++k)
-            values[k] = static_cast<float>(controller->getParamNormalized(k));
+    void knobs(float (&values)[8]) const {
+        for (Vst::ParamID k = 0; k < 8; ++k) values[k] = static_cast<float>(controller->getParamNormalized(k));
     }
 };
 
 // What surely is taken: our own state, 32 knob values in 0..1 and a bypass byte, with no fault
 // before its end.
-bool isOwnState(const HostileState& state)
-{
-    if (state.size != 33 || state.bytes[32] > 1)
-        return false;
+bool isOwnState(const HostileState& state) {
+    if (state.size != 33 || state.bytes[32] > 1) return false;
     const int fault = (state.readPattern >> 4) & 3;
-    if (fault != none && state.faultAt < 33)
-        return false;
+    if (fault != none && state.faultAt < 33) return false;
     for (int k = 0; k < 8; ++k) {
         float value = 0.0f;
         std::memcpy(&value, state.bytes + 4 * k, 4);  // little-endian hosts only
-        if (!(value >= 0.0f && value <= 1.0f))
-            return false;
+        if (!(value >= 0.0f && value <= 1.0f)) return false;
     }
     return true;
 }
 
-void checkSound(const Instance& instance)
-{
+void checkSound(const Instance& instance) {
     float left[64], right[64];
     for (int i = 0; i < 64; ++i) {
         left[i] = 0.8f * static_cast<float>(std::sin(0.07 * i));
@@ -204,8 +180,7 @@ void checkSound(const Instance& instance)
 
 }  // namespace
 
-void feedVst3Stream(const HostileState& state)
-{
+void feedVst3Stream(const HostileState& state) {
     const Instance instance;
     for (Vst::ParamID k = 0; k < 8; ++k)
         FUZZ_CHECK(instance.controller->setParamNormalized(k, kKnobsBefore[k]) == kResultOk);
@@ -214,22 +189,19 @@ void feedVst3Stream(const HostileState& state)
     Stream source(state);
     const bool accepted = instance.component->setState(&source) == kResultOk;
     FUZZ_CHECK(source.position <= state.size);
-    if (isOwnState(state))
-        FUZZ_CHECK(accepted);
+    if (isOwnState(state)) FUZZ_CHECK(accepted);
 
     float after[8];
     instance.knobs(after);
     const std::vector<uint8_t> savedAfter = instance.saved();
     FUZZ_CHECK(savedAfter.size() == 33);
     if (accepted) {
-        if (isOwnState(state))
-            FUZZ_CHECK(std::memcmp(savedAfter.data(), state.bytes, 33) == 0);
+        if (isOwnState(state)) FUZZ_CHECK(std::memcmp(savedAfter.data(), state.bytes, 33) == 0);
     } else {
         FUZZ_CHECK(std::memcmp(after, kKnobsBefore, sizeof after) == 0);
         FUZZ_CHECK(savedAfter == before);
     }
-    for (float value : after)
-        FUZZ_CHECK(value >= 0.0f && value <= 1.0f);
+    for (float value : after) FUZZ_CHECK(value >= 0.0f && value <= 1.0f);
 
     // What it saves now loads into a fresh instance, whole.
     const Instance fresh;

@@ -21,8 +21,7 @@ namespace {
         }                                                                                      \
     } while (false)
 
-std::vector<char> wrapped(const uint8_t* text, size_t size)
-{
+std::vector<char> wrapped(const uint8_t* text, size_t size) {
     std::vector<char> bytes(8 + size + 1, 0);
     const uint32_t magic = 0x21324356;
     const uint32_t length = static_cast<uint32_t>(size);
@@ -34,8 +33,7 @@ std::vector<char> wrapped(const uint8_t* text, size_t size)
     return bytes;
 }
 
-std::vector<float> rawValues(TolvanexProcessor& processor)
-{
+std::vector<float> rawValues(TolvanexProcessor& processor) {
     std::vector<float> values;
     for (const auto& info : tolvanex::parameterTable)
         values.push_back(processor.parameterState.getRawParameterValue(info.id)->load());
@@ -43,8 +41,7 @@ std::vector<float> rawValues(TolvanexProcessor& processor)
 }
 
 // Every parameter holds a finite value within its range.
-void checkParameters(TolvanexProcessor& processor)
-{
+void checkParameters(TolvanexProcessor& processor) {
     size_t i = 0;
     for (const float value : rawValues(processor)) {
         const auto& info = tolvanex::parameterTable[i++];
@@ -54,8 +51,7 @@ void checkParameters(TolvanexProcessor& processor)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The parameter tree state needs JUCE's message manager. It is never shut down: libFuzzer
     // ends the process through exit(), and a shutdown from a static destructor would run after
     // JUCE's own statics are gone.
@@ -63,10 +59,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size == 0 || size > 16384)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0 || size > 16384) return 0;
     std::vector<char> state;
     if (data[0] % 2 == 0)
         state.assign(data + 1, data + size);
@@ -91,12 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     processor.prepareToPlay(8000.0, 64);
     juce::AudioBuffer<float> buffer(2, 64);
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 64; ++i)
-            buffer.setSample(c, i, 0.5f * std::sin(0.3f * static_cast<float>(i + c)));
+        for (int i = 0; i < 64; ++i) buffer.setSample(c, i, 0.5f * std::sin(0.3f * static_cast<float>(i + c)));
     juce::MidiBuffer midi;
     processor.processBlock(buffer, midi);
     for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 64; ++i)
-            FUZZ_CHECK(std::isfinite(buffer.getSample(c, i)));
+        for (int i = 0; i < 64; ++i) FUZZ_CHECK(std::isfinite(buffer.getSample(c, i)));
     return 0;
 }

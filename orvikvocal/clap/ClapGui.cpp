@@ -177,7 +177,7 @@ void CLAP_ABI onTimer(const clap_plugin* plugin, clap_id timerId) {
 }  // namespace
 
 const clap_plugin_gui kClapGui = {
-    isApiSupported, getPreferredApi, create,    destroy,       setScale,     getSize, canResize, getResizeHints,
+    isApiSupported, getPreferredApi, create,    destroy,      setScale,     getSize, canResize, getResizeHints,
     adjustSize,     setSize,         setParent, setTransient, suggestTitle, show,    hide,
 };
 const clap_plugin_posix_fd_support kClapPosixFdSupport = {onFd};

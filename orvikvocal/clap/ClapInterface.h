@@ -57,7 +57,7 @@ constexpr const char* CLAP_PLUGIN_FACTORY_ID = "clap.plugin-factory";
 
 struct clap_plugin_descriptor {
     clap_version_t clap_version;
-    const char* id;       // reverse-domain, unique, never changes
+    const char* id;  // reverse-domain, unique, never changes
     const char* name;
     const char* vendor;
     const char* url;
@@ -70,8 +70,7 @@ struct clap_plugin_descriptor {
 
 struct clap_plugin_factory {
     uint32_t(CLAP_ABI* get_plugin_count)(const clap_plugin_factory* factory);
-    const clap_plugin_descriptor*(CLAP_ABI* get_plugin_descriptor)(const clap_plugin_factory* factory,
-                                                                   uint32_t index);
+    const clap_plugin_descriptor*(CLAP_ABI* get_plugin_descriptor)(const clap_plugin_factory* factory, uint32_t index);
     // Main thread. The host then calls init on the new plug-in before anything else.
     const clap_plugin*(CLAP_ABI* create_plugin)(const clap_plugin_factory* factory, const clap_host* host,
                                                 const char* plugin_id);
@@ -177,7 +176,7 @@ struct clap_process {
     clap_audio_buffer* audio_outputs;
     uint32_t audio_inputs_count;
     uint32_t audio_outputs_count;
-    const clap_input_events* in_events;   // sorted by time
+    const clap_input_events* in_events;  // sorted by time
     const clap_output_events* out_events;
 };
 
@@ -224,12 +223,12 @@ enum : uint32_t {
 };
 
 struct clap_audio_port_info {
-    clap_id id;                 // unique among the ports of one direction
+    clap_id id;  // unique among the ports of one direction
     char name[CLAP_NAME_SIZE];
     uint32_t flags;
     uint32_t channel_count;
-    const char* port_type;      // CLAP_PORT_STEREO, or null when unspecified
-    clap_id in_place_pair;      // the port of the other direction that may share its buffers
+    const char* port_type;  // CLAP_PORT_STEREO, or null when unspecified
+    clap_id in_place_pair;  // the port of the other direction that may share its buffers
 };
 
 // Main thread.
@@ -284,7 +283,7 @@ enum : uint32_t {
 };
 
 struct clap_host_params {
-    void(CLAP_ABI* rescan)(const clap_host* host, uint32_t flags);             // main thread
+    void(CLAP_ABI* rescan)(const clap_host* host, uint32_t flags);                   // main thread
     void(CLAP_ABI* clear)(const clap_host* host, clap_id param_id, uint32_t flags);  // main thread
     // Any thread but the audio thread: the host answers with a process or a flush call.
     void(CLAP_ABI* request_flush)(const clap_host* host);

@@ -109,7 +109,7 @@ bool pushToHost(const clap_output_events* out, const EditorEventQueue::Event& ev
     }
     clap_event_param_gesture gesture{};
     gesture.header = eventHeader(event.kind == EditorEventQueue::Kind::gestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
-                                                                                     : CLAP_EVENT_PARAM_GESTURE_END,
+                                                                                    : CLAP_EVENT_PARAM_GESTURE_END,
                                  sizeof gesture);
     gesture.param_id = event.param;
     return out->try_push(out, &gesture.header);

@@ -98,8 +98,8 @@ void CairoCanvas::fillRect(const PixelRect& box, Rgb colour) noexcept {
     cairo_fill(cr);
 }
 
-void CairoCanvas::outlineRoundRect(const PixelRect& box, int32_t cornerWidth, int32_t cornerHeight,
-                                   int32_t penWidth, Rgb colour) noexcept {
+void CairoCanvas::outlineRoundRect(const PixelRect& box, int32_t cornerWidth, int32_t cornerHeight, int32_t penWidth,
+                                   Rgb colour) noexcept {
     endPixelRun();
     const int32_t pen = std::max(penWidth, 1);
     const double offset = penOffset(pen);

@@ -5,8 +5,7 @@ namespace orvik {
 EditorCallGate::Call::Call(EditorCallGate& gate) noexcept : gate(gate) {
     const std::thread::id self = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(gate.mutex);
-    entered_ = gate.lastCallLeft.wait_for(lock, gate.patience,
-                                          [&] { return gate.depth == 0 || gate.holder == self; });
+    entered_ = gate.lastCallLeft.wait_for(lock, gate.patience, [&] { return gate.depth == 0 || gate.holder == self; });
     if (!entered_) return;
     gate.holder = self;
     ++gate.depth;

@@ -100,8 +100,7 @@ void GdiCanvas::text(const char16_t* text, const PixelRect& box, const FontSpec&
     flushPixels();
     ScopedSelection selected(dc, CreateFontW(font.height, 0, 0, 0, font.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                                             DEFAULT_PITCH | FF_DONTCARE,
-                                             reinterpret_cast<const wchar_t*>(font.face)));
+                                             DEFAULT_PITCH | FF_DONTCARE, reinterpret_cast<const wchar_t*>(font.face)));
     if (!selected.ok()) return;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, toColorRef(colour));
@@ -127,8 +126,7 @@ void paintEditorWindow(HDC windowDc, EditorState& state) noexcept {
             BitBlt(windowDc, 0, 0, w, h, memoryDc, 0, 0, SRCCOPY);
             // A paint of part of the window (an exposure) that brought new
             // values left the rest showing the old ones: paint all of it again.
-            if (changed && !coversWholeWindow(windowDc, w, h))
-                InvalidateRect(WindowFromDC(windowDc), nullptr, FALSE);
+            if (changed && !coversWholeWindow(windowDc, w, h)) InvalidateRect(WindowFromDC(windowDc), nullptr, FALSE);
             SelectObject(memoryDc, previousBitmap);
         }
         DeleteObject(bitmap);

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-
 namespace orvik {
 
 namespace {
@@ -75,8 +74,7 @@ void editorMouseMove(EditorState& state, EditorWindowActions& window, MousePoint
     if (!state.dragging || state.dragIndex < 0 || state.host == nullptr) return;
     // Relative: each editor unit of upward travel adds kDragValuePerUnit, whatever the start
     // point. The division is exact at scale 1.
-    float delta = static_cast<float>(state.lastMouseY - point.y) * kDragValuePerUnit /
-                  static_cast<float>(state.scale);
+    float delta = static_cast<float>(state.lastMouseY - point.y) * kDragValuePerUnit / static_cast<float>(state.scale);
     if (modifiers.shift) delta *= kFineDragFactor;
     state.lastMouseY = point.y;
     const int32_t index = state.dragIndex;

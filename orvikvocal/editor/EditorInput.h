@@ -38,7 +38,7 @@ struct MouseModifiers {
 };
 
 constexpr float kDragValuePerUnit = 0.005f;
-constexpr float kFineDragFactor = 0.1f;      // Shift held: ten times finer
+constexpr float kFineDragFactor = 0.1f;       // Shift held: ten times finer
 constexpr float kWheelValuePerNotch = 0.02f;  // 1/50 of the range
 constexpr float kFineWheelValuePerNotch = 0.002f;
 constexpr int32_t kKnobHitMargin = 6;  // the active circle reaches this far past the knob, editor units

@@ -96,8 +96,7 @@ private:
 void outline(const Scaler& scaler, const PixelRect& box, int32_t corner, int32_t penWidth, Rgb colour,
              EditorCanvas& canvas) noexcept {
     const int32_t scaledCorner = scaler.length(corner);
-    canvas.outlineRoundRect(scaler.outlineBox(box, penWidth), scaledCorner, scaledCorner, scaler.pen(penWidth),
-                            colour);
+    canvas.outlineRoundRect(scaler.outlineBox(box, penWidth), scaledCorner, scaledCorner, scaler.pen(penWidth), colour);
 }
 
 void paintFrame(int32_t w, int32_t h, const Scaler& scaler, EditorCanvas& canvas) noexcept {

@@ -42,8 +42,8 @@ public:
     // Solid fill, no outline.
     virtual void fillRect(const PixelRect& box, Rgb colour) noexcept = 0;
     // Outline only (hollow brush), corners rounded by an ellipse of the given size.
-    virtual void outlineRoundRect(const PixelRect& box, int32_t cornerWidth, int32_t cornerHeight,
-                                  int32_t penWidth, Rgb colour) noexcept = 0;
+    virtual void outlineRoundRect(const PixelRect& box, int32_t cornerWidth, int32_t cornerHeight, int32_t penWidth,
+                                  Rgb colour) noexcept = 0;
     // Filled ellipse with a 1-pixel outline of the same colour.
     virtual void fillEllipse(const PixelRect& box, Rgb colour) noexcept = 0;
     virtual void setPixel(int32_t x, int32_t y, Rgb colour) noexcept = 0;

@@ -32,8 +32,8 @@ int32_t scaledLength(int32_t units, double scale) noexcept;
 PixelSize editorPixelSize(const EditorState& state) noexcept;
 
 enum class ScaleSource {
-    host,           // a host asked for this factor
-    windowSystem,   // the display's DPI or scale setting
+    host,          // a host asked for this factor
+    windowSystem,  // the display's DPI or scale setting
 };
 
 // Takes a scale factor, clamped to kMinEditorScale..kMaxEditorScale. A factor that is not a

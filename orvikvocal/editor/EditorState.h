@@ -9,10 +9,10 @@
 namespace orvik {
 
 struct KnobLayout {
-    int32_t x = 0;       // centre, editor pixels
+    int32_t x = 0;  // centre, editor pixels
     int32_t y = 0;
     int32_t radius = 0;
-    int32_t index = 0;   // parameter index, equal to the entry's position
+    int32_t index = 0;           // parameter index, equal to the entry's position
     const char* name = nullptr;  // entry of knobNames
 };
 

@@ -109,9 +109,9 @@ bool createWindow(X11Editor& editor, Window parent, int32_t width, int32_t heigh
     attributes.event_mask = kWindowEvents;
     attributes.background_pixmap = None;  // never erased: the picture covers every pixel
     attributes.cursor = editor.cursor;
-    editor.window = XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                  0, CopyFromParent, InputOutput, CopyFromParent,
-                                  CWEventMask | CWBackPixmap | CWCursor, &attributes);
+    editor.window =
+        XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixmap | CWCursor, &attributes);
     if (editor.window == 0) return false;
     XStoreName(display, editor.window, kEditorTitle);
 
@@ -212,7 +212,7 @@ bool openEditorWindow(EditorState& state) noexcept {
         return false;
     }
     state.window = editor;
-    state.pictureShown = false;  // the new window shows nothing until the first idle
+    state.pictureShown = false;     // the new window shows nothing until the first idle
     state.gate.takeCloseRequest();  // one left by a close of an earlier window is not for this one
     return true;
 }

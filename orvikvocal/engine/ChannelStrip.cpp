@@ -31,8 +31,7 @@ constexpr int32_t kStretch = Staging::kStretch;
 
 // Whether the eight values from p on are all zero (subnormals count as zero under
 // denormals-are-zero, as for the scalar comparison).
-inline bool allZero(const float* p) noexcept
-{
+inline bool allZero(const float* p) noexcept {
     typedef float Quad __attribute__((vector_size(16)));
     typedef int32_t QuadMask __attribute__((vector_size(16)));
     Quad a, b;
@@ -47,14 +46,12 @@ inline bool allZero(const float* p) noexcept
 // 10^x in place over n values (a multiple of 8) of which many are usually 0 (a stage at or below
 // its threshold): groups of zeros become 1, 10^0 exactly, and only the runs between them are
 // evaluated.
-void exp10SkippingZeros(float* x, int32_t n) noexcept
-{
+void exp10SkippingZeros(float* x, int32_t n) noexcept {
     constexpr int32_t kGroup = 8;
     int32_t run = -1;  // start of the run waiting for exp10
     for (int32_t k = 0; k < n; k += kGroup) {
         if (!allZero(x + k)) {
-            if (run < 0)
-                run = k;
+            if (run < 0) run = k;
             continue;
         }
         if (run >= 0) {
@@ -63,8 +60,7 @@ void exp10SkippingZeros(float* x, int32_t n) noexcept
         }
         std::fill(x + k, x + k + kGroup, 1.0f);
     }
-    if (run >= 0)
-        f32::exp10(x + run, x + run, n - run);
+    if (run >= 0) f32::exp10(x + run, x + run, n - run);
 }
 
 // The 0.2 Hz oscillator that sways the level; the right channel runs 1.7 radians ahead. It
@@ -72,21 +68,18 @@ void exp10SkippingZeros(float* x, int32_t n) noexcept
 struct Oscillator {
     StereoFloat step, phase;
 
-    void load(const ChannelState (&ch)[2], float rate) noexcept
-    {
+    void load(const ChannelState (&ch)[2], float rate) noexcept {
         step = stereo(1.2566371f / rate);
         phase = stereo(ch[0].lfoPhase, ch[1].lfoPhase);
     }
 
-    void store(ChannelState (&ch)[2]) const noexcept
-    {
+    void store(ChannelState (&ch)[2]) const noexcept {
         ch[0].lfoPhase = phase[0];
         ch[1].lfoPhase = phase[1];
     }
 
     // The angle whose sine drives the modulation.
-    StereoFloat run() noexcept
-    {
+    StereoFloat run() noexcept {
         const StereoFloat p = step + phase;
         const StereoFloat twoPi = stereo(kTwoPi);
         phase = select(p > twoPi, p - twoPi, p);
@@ -95,12 +88,10 @@ struct Oscillator {
 };
 
 // The angles of n values in place into the cosine the modulation multiplies by.
-void shapeWave(float* wave, int32_t n, float rate) noexcept
-{
+void shapeWave(float* wave, int32_t n, float rate) noexcept {
     f32::sin(wave, wave, n);
     const float span = rate * 0.0025f;
-    for (int32_t k = 0; k < n; ++k)
-        wave[k] = ((wave[k] * 0.5f + 0.5f) * span) * 0.01f;
+    for (int32_t k = 0; k < n; ++k) wave[k] = ((wave[k] * 0.5f + 0.5f) * span) * 0.01f;
     f32::cos(wave, wave, n);
 }
 
@@ -108,12 +99,10 @@ void shapeWave(float* wave, int32_t n, float rate) noexcept
 // from position `at` on (n <= length): frame `first + m` is samples[m]. Returns the position
 // after them.
 template <typename Visit>
-int32_t forRuns(float* ring, int32_t length, int32_t at, int32_t n, Visit&& visit) noexcept
-{
+int32_t forRuns(float* ring, int32_t length, int32_t at, int32_t n, Visit&& visit) noexcept {
     const int32_t first = std::min(n, length - at);
     visit(ring + at, 0, first);
-    if (first < n)
-        visit(ring, first, n - first);
+    if (first < n) visit(ring, first, n - first);
     return at + n < length ? at + n : at + n - length;
 }
 
@@ -122,16 +111,14 @@ int32_t forRuns(float* ring, int32_t length, int32_t at, int32_t n, Visit&& visi
 // stretch, and those eight recurrences run side by side in one loop. Each sample gets exactly
 // the operations of the combs summed in order into the two allpasses, one sample at a time.
 // `io` and `wet` are interleaved.
-void reverberate(ReverbState (&reverbs)[2], const float* io, float* wet,
-                 ChunkScratch::ReverbWork& w, int32_t frames) noexcept
-{
+void reverberate(ReverbState (&reverbs)[2], const float* io, float* wet, ChunkScratch::ReverbWork& w,
+                 int32_t frames) noexcept {
     constexpr int kCombs = ReverbState::kNumCombs;
     for (int c = 0; c < 2; ++c) {
         ReverbState& rv = reverbs[c];
         const float keep = 1.0f - rv.damping;
         float* sum = w.sum[c];
-        for (int32_t i = 0; i < frames; ++i)
-            sum[i] = 0.0f;
+        for (int32_t i = 0; i < frames; ++i) sum[i] = 0.0f;
         for (int j = 0; j < kCombs; ++j) {
             float* damped = w.damped[c][j];
             forRuns(rv.combBuffer[j].data(), rv.combLength[j], rv.combIndex[j], frames,
@@ -149,8 +136,7 @@ void reverberate(ReverbState (&reverbs)[2], const float* io, float* wet,
     float damping[2];
     for (int c = 0; c < 2; ++c) {
         damping[c] = reverbs[c].damping;
-        for (int j = 0; j < kCombs; ++j)
-            state[c][j] = reverbs[c].combFilterState[j];
+        for (int j = 0; j < kCombs; ++j) state[c][j] = reverbs[c].combFilterState[j];
     }
     for (int32_t i = 0; i < frames; ++i) {
         for (int c = 0; c < 2; ++c) {
@@ -164,8 +150,7 @@ void reverberate(ReverbState (&reverbs)[2], const float* io, float* wet,
     for (int c = 0; c < 2; ++c) {
         ReverbState& rv = reverbs[c];
         float* in = w.input;
-        for (int32_t i = 0; i < frames; ++i)
-            in[i] = 0.7f * io[2 * i + c];
+        for (int32_t i = 0; i < frames; ++i) in[i] = 0.7f * io[2 * i + c];
         for (int j = 0; j < kCombs; ++j) {
             rv.combFilterState[j] = state[c][j];
             const float* damped = w.damped[c][j];
@@ -197,16 +182,14 @@ void reverberate(ReverbState (&reverbs)[2], const float* io, float* wet,
                                              sum[first + m] = b - v * 0.5f;
                                          }
                                      });
-        for (int32_t i = 0; i < frames; ++i)
-            wet[2 * i + c] = sum[i];
+        for (int32_t i = 0; i < frames; ++i) wet[2 * i + c] = sum[i];
     }
 }
 
 // The reverb's wet signal joins the dry one, which falls by 0.85 of the reverb mix; then the
 // output gain and the division by the clipper's bound (the clipper itself runs over the chunk).
 void reverberateAndMix(ReverbState (&reverbs)[2], const BlockValues& block, float* io, float* wet,
-                       ChunkScratch::ReverbWork& w, int32_t frames) noexcept
-{
+                       ChunkScratch::ReverbWork& w, int32_t frames) noexcept {
     reverberate(reverbs, io, wet, w, frames);
     const int32_t n = 2 * frames;
     const float dryLevel = 1.0f - 0.85f * block.reverbMix;
@@ -219,8 +202,7 @@ void reverberateAndMix(ReverbState (&reverbs)[2], const BlockValues& block, floa
 // Echoes repeat delaySamples apart, each delayFeedback times the previous; the read precedes the
 // write. Over the chunk, channel by channel: where the echo is at least the chunk long (or 0),
 // no read sees a write of the chunk, and the line streams.
-void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int32_t frames) noexcept
-{
+void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int32_t frames) noexcept {
     const float dry = 1.0f - block.delayMix;
     const float feedback = block.delayFeedback;
     const float mix = block.delayMix;
@@ -230,8 +212,7 @@ void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int
         const int32_t length = ch.delayLine.size();
         int32_t write = ch.delayWriteIndex;
         int32_t read = write - block.delaySamples;
-        while (read < 0)
-            read += length;
+        while (read < 0) read += length;
         if (block.delaySamples == 0 || block.delaySamples >= frames) {
             for (int32_t i = 0; i < frames;) {
                 const int32_t count = std::min({frames - i, length - read, length - write});
@@ -253,10 +234,8 @@ void delay(ChannelState (&channels)[2], const BlockValues& block, float* io, int
                 const float m = io[k];
                 const float e = line[read];
                 line[write] = feedback * e + m;
-                if (++write == length)
-                    write = 0;
-                if (++read == length)
-                    read = 0;
+                if (++write == length) write = 0;
+                if (++read == length) read = 0;
                 io[k] = dry * m + mix * e;
             }
         }
@@ -275,11 +254,9 @@ struct Wavefront {
     int32_t frames;
     int32_t stretches;
 
-    Span at(int32_t step, int32_t lag) const noexcept
-    {
+    Span at(int32_t step, int32_t lag) const noexcept {
         const int32_t s = step - lag;
-        if (s < 0 || s >= stretches)
-            return {};
+        if (s < 0 || s >= stretches) return {};
         const int32_t start = s * kStretch;
         return {start, std::min(kStretch, frames - start)};
     }
@@ -297,9 +274,7 @@ struct Wavefront {
 // follows in one call, then the glue's gain and the peak limiter's level (lag 2). The delay and
 // the reverb follow over the whole chunk. Staging arrays carry the levels and gains from step to
 // step, one stretch per stage, so that each array call covers every stage in flight.
-void VocalEngine::processStretch(float* left, float* right, int32_t frames,
-                                 const BlockValues& block) noexcept
-{
+void VocalEngine::processStretch(float* left, float* right, int32_t frames, const BlockValues& block) noexcept {
     float* io = scratch.signal;
     float* band = scratch.band;
     float* wave = scratch.work;
@@ -312,7 +287,7 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
     Oscillator lfo;
     lfo.load(channels, sampleRate);
 
-    ChannelState (&ch)[2] = channels;
+    ChannelState(&ch)[2] = channels;
     StereoSection input[4], split, tone[2];
     input[0].load(ch, &ChannelState::lowCut);
     input[1].load(ch, &ChannelState::bodyLow);
@@ -342,8 +317,7 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
         for (int32_t i = 0; i < kStretch; ++i) {
             if (i < a0.count) {
                 StereoFloat x = loadFrame(io, a0.start + i);
-                for (StereoSection& s : input)
-                    x = s.run(x);
+                for (StereoSection& s : input) x = s.run(x);
                 storeFrame(io, a0.start + i, x);
                 storeFrame(st.level[0], i, strip::levelInput(x));
             }
@@ -392,8 +366,7 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
         const QuadMask secondCounts = {b2.count, b2.count, b3.count, b3.count};
         for (int32_t i = 0; i < kStretch; ++i) {
             const QuadMask index = QuadMask{} + i;
-            if (i < b0.count)
-                storeFrame(wave, b0.start + i, lfo.run());
+            if (i < b0.count) storeFrame(wave, b0.start + i, lfo.run());
             if (i < firstPair) {
                 const QuadFloat g = compDeEss.run(
                     strip::pair(loadFrame(io, b0.start + i), loadFrame(band, b1.start + i)),
@@ -402,9 +375,9 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
                 storeFrame(st.gain[1], i, strip::highHalf(g));
             }
             if (i < secondPair) {
-                const QuadFloat g = gluePeak.run(
-                    strip::pair(loadFrame(io, b2.start + i), loadFrame(io, b3.start + i)),
-                    strip::pair(loadFrame(st.level[2], i), loadFrame(st.level[3], i)), index < secondCounts);
+                const QuadFloat g = gluePeak.run(strip::pair(loadFrame(io, b2.start + i), loadFrame(io, b3.start + i)),
+                                                 strip::pair(loadFrame(st.level[2], i), loadFrame(st.level[3], i)),
+                                                 index < secondCounts);
                 storeFrame(st.gain[2], i, strip::lowHalf(g));
                 storeFrame(st.gain[3], i, strip::highHalf(g));
             }
@@ -453,15 +426,11 @@ void VocalEngine::processStretch(float* left, float* right, int32_t frames,
     }
 }
 
-void VocalEngine::process(float* left, float* right, int32_t n) noexcept
-{
-    if (!prepared && !prepare(sampleRate))
-        return;  // no memory yet: the audio passes through untouched
-    if (left == nullptr || right == nullptr || n <= 0)
-        return;
+void VocalEngine::process(float* left, float* right, int32_t n) noexcept {
+    if (!prepared && !prepare(sampleRate)) return;  // no memory yet: the audio passes through untouched
+    if (left == nullptr || right == nullptr || n <= 0) return;
     const ScopedFlushToZero flushToZero;
-    if (knobChanges.load(std::memory_order_acquire) != appliedKnobChanges)
-        updateSettings();
+    if (knobChanges.load(std::memory_order_acquire) != appliedKnobChanges) updateSettings();
 
     const BlockValues block = blockValues();
     for (int32_t start = 0; start < n; start += ChunkScratch::kFrames) {

@@ -90,9 +90,9 @@ struct BlockValues {
 // processing needs neither the heap nor much of the audio thread's stack.
 struct ChunkScratch {
     static constexpr int32_t kFrames = 128;  // shorter than every reverb ring
-    float signal[2 * kFrames];  // the signal as it passes from stage to stage
-    float work[2 * kFrames];    // a stage's levels and gains, the oscillator, the reverb's wet signal
-    float band[2 * kFrames];    // the de-esser's band above the split
+    float signal[2 * kFrames];               // the signal as it passes from stage to stage
+    float work[2 * kFrames];                 // a stage's levels and gains, the oscillator, the reverb's wet signal
+    float band[2 * kFrames];                 // the de-esser's band above the split
 
     // The reverb's, one channel after the other ([channel][frame]).
     struct ReverbWork {
@@ -107,7 +107,7 @@ struct ChunkScratch {
     // step of the strip's wavefront to the next (see ChannelStrip.cpp).
     struct Staging {
         static constexpr int32_t kStretch = 16;  // frames
-        float level[4][2 * kStretch] = {};  // compressor, de-esser, glue, peak
+        float level[4][2 * kStretch] = {};       // compressor, de-esser, glue, peak
         float gain[4][2 * kStretch] = {};
     };
     Staging staging;

@@ -17,8 +17,7 @@ namespace {
 // Bit p set where Path p is available; -1 until detected.
 std::atomic<int> detectedPaths{-1};
 
-int detectPaths() noexcept
-{
+int detectPaths() noexcept {
     __builtin_cpu_init();
     // GCC's checks include the operating system's support for the AVX and AVX-512 registers.
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -27,8 +26,7 @@ int detectPaths() noexcept
            (avx512 ? 1 << static_cast<int>(Path::avx512) : 0);
 }
 
-int availablePaths() noexcept
-{
+int availablePaths() noexcept {
     int paths = detectedPaths.load(std::memory_order_relaxed);
     if (paths < 0) {
         // Two threads may both detect; they store the same answer.
@@ -38,33 +36,31 @@ int availablePaths() noexcept
     return paths;
 }
 
-const detail::Kernels& kernels(Path path) noexcept
-{
-    if (!isAvailable(path))
-        return detail::kSse2Kernels;
+const detail::Kernels& kernels(Path path) noexcept {
+    if (!isAvailable(path)) return detail::kSse2Kernels;
     switch (path) {
-    case Path::avx512: return detail::kAvx512Kernels;
-    case Path::avx2: return detail::kAvx2Kernels;
-    default: return detail::kSse2Kernels;
+        case Path::avx512:
+            return detail::kAvx512Kernels;
+        case Path::avx2:
+            return detail::kAvx2Kernels;
+        default:
+            return detail::kSse2Kernels;
     }
 }
 
 }  // namespace
 
-Path activePath() noexcept
-{
+Path activePath() noexcept {
     const int paths = availablePaths();
-    if ((paths & 1 << static_cast<int>(Path::avx512)) != 0)
-        return Path::avx512;
+    if ((paths & 1 << static_cast<int>(Path::avx512)) != 0) return Path::avx512;
     return (paths & 1 << static_cast<int>(Path::avx2)) != 0 ? Path::avx2 : Path::sse2;
 }
 
 bool isAvailable(Path path) noexcept { return (availablePaths() & 1 << static_cast<int>(path)) != 0; }
 
-#define ORVIK_PATH_FORM(name)                                                              \
-    void name(Path path, const float* in, float* out, int32_t n) noexcept                  \
-    {                                                                                      \
-        kernels(path).array[static_cast<int>(Fn::name)](in, out, n);                       \
+#define ORVIK_PATH_FORM(name)                                               \
+    void name(Path path, const float* in, float* out, int32_t n) noexcept { \
+        kernels(path).array[static_cast<int>(Fn::name)](in, out, n);        \
     }
 ORVIK_PATH_FORM(log10)
 ORVIK_PATH_FORM(exp10)
@@ -76,12 +72,9 @@ ORVIK_PATH_FORM(tanh)
 
 }  // namespace simd
 
-#define ORVIK_FORMS(name)                                                                  \
-    float name(float x) noexcept { return detail::scalarSse2(Fn::name, x); }               \
-    void name(const float* in, float* out, int32_t n) noexcept                             \
-    {                                                                                      \
-        simd::name(simd::activePath(), in, out, n);                                        \
-    }
+#define ORVIK_FORMS(name)                                                    \
+    float name(float x) noexcept { return detail::scalarSse2(Fn::name, x); } \
+    void name(const float* in, float* out, int32_t n) noexcept { simd::name(simd::activePath(), in, out, n); }
 ORVIK_FORMS(log10)
 ORVIK_FORMS(exp10)
 ORVIK_FORMS(exp)
@@ -93,30 +86,23 @@ ORVIK_FORMS(tanh)
 namespace {
 
 // -1 odd integer, 1 even integer, 0 not an integer (y finite).
-int integerParity(float y)
-{
+int integerParity(float y) {
     const float a = y < 0.0f ? -y : y;
-    if (a >= 0x1p24f)
-        return 1;  // every float this large is an even integer
+    if (a >= 0x1p24f) return 1;  // every float this large is an even integer
     const auto i = static_cast<int32_t>(a);
-    if (static_cast<float>(i) != a)
-        return 0;
+    if (static_cast<float>(i) != a) return 0;
     return (i & 1) != 0 ? -1 : 1;
 }
 
 }  // namespace
 
-float pow(float x, float y) noexcept
-{
+float pow(float x, float y) noexcept {
     constexpr float inf = __builtin_inff();
-    if (y == 0.0f || x == 1.0f)
-        return 1.0f;
-    if (x != x || y != y)
-        return x + y;
+    if (y == 0.0f || x == 1.0f) return 1.0f;
+    if (x != x || y != y) return x + y;
     const float ax = x < 0.0f ? -x : x;
     if (y == inf || y == -inf) {
-        if (ax == 1.0f)
-            return 1.0f;
+        if (ax == 1.0f) return 1.0f;
         return (ax > 1.0f) == (y > 0.0f) ? inf : 0.0f;
     }
     const int parity = integerParity(y);

@@ -35,7 +35,7 @@ void tanh(const float* in, float* out, int32_t n) noexcept;
 namespace simd {
 
 enum class Path {
-    sse2,  // two doubles per vector; every x86-64 processor
+    sse2,    // two doubles per vector; every x86-64 processor
     avx2,    // four doubles per vector, fused multiply-adds; needs AVX2 and FMA
     avx512,  // eight doubles per vector, fused multiply-adds; needs AVX-512 F and DQ
 };

@@ -16,8 +16,7 @@ namespace orvik {
 class ScopedFlushToZero {
 public:
 #if ORVIK_HAS_MXCSR
-    ScopedFlushToZero() noexcept : saved(_mm_getcsr())
-    {
+    ScopedFlushToZero() noexcept : saved(_mm_getcsr()) {
         _mm_setcsr((saved & ~kRoundingControl) | kFlushToZero | kDenormalsAreZero);
     }
     ~ScopedFlushToZero() { _mm_setcsr(saved); }

@@ -10,8 +10,7 @@ namespace {
 constexpr float kMaxSampleRate = 3072000.0f;
 }  // namespace
 
-bool isUsableSampleRate(float rate) noexcept
-{
+bool isUsableSampleRate(float rate) noexcept {
     // Also false for NaN. Below 1 Hz the oscillator increment 1.2566371 / fs can overflow; the
     // upper limit keeps the two delay lines within 2 x 12 MB.
     return rate >= 1.0f && rate <= kMaxSampleRate;
@@ -26,9 +25,7 @@ struct BufferPlan {
     int32_t length[kBuffersPerEngine];
 };
 
-BufferPlan planBuffers(ChannelState (&channels)[2], ReverbState (&reverbs)[2],
-                       int32_t delayLength) noexcept
-{
+BufferPlan planBuffers(ChannelState (&channels)[2], ReverbState (&reverbs)[2], int32_t delayLength) noexcept {
     BufferPlan plan{};
     int i = 0;
     for (ChannelState& ch : channels) {
@@ -50,10 +47,8 @@ BufferPlan planBuffers(ChannelState (&channels)[2], ReverbState (&reverbs)[2],
 
 }  // namespace
 
-bool VocalEngine::prepare(float rate) noexcept
-{
-    if (!isUsableSampleRate(rate))
-        return false;
+bool VocalEngine::prepare(float rate) noexcept {
+    if (!isUsableSampleRate(rate)) return false;
 
     // One second and eight samples; the rate check keeps this within int32.
     const int32_t delayLength = static_cast<int32_t>(rate) + 8;
@@ -63,31 +58,26 @@ bool VocalEngine::prepare(float rate) noexcept
     // leaves the engine exactly as it was.
     float* grown[kBuffersPerEngine] = {};
     for (int i = 0; i < kBuffersPerEngine; ++i) {
-        if (plan.buffer[i]->capacity() >= plan.length[i])
-            continue;
+        if (plan.buffer[i]->capacity() >= plan.length[i]) continue;
         grown[i] = allocateSamples(static_cast<std::size_t>(plan.length[i]));
         if (grown[i] == nullptr) {
-            for (float* storage : grown)
-                delete[] storage;
+            for (float* storage : grown) delete[] storage;
             return false;
         }
     }
 
     sampleRate = rate;
     for (int i = 0; i < kBuffersPerEngine; ++i) {
-        if (grown[i] != nullptr)
-            plan.buffer[i]->adopt(grown[i], plan.length[i]);
+        if (grown[i] != nullptr) plan.buffer[i]->adopt(grown[i], plan.length[i]);
         plan.buffer[i]->resizeZeroed(plan.length[i]);
     }
-    for (ChannelState& ch : channels)
-        ch.delayWriteIndex = 0;
+    for (ChannelState& ch : channels) ch.delayWriteIndex = 0;
     for (ReverbState& rv : reverbs) {
         for (int j = 0; j < ReverbState::kNumCombs; ++j) {
             rv.combIndex[j] = 0;
             rv.combFilterState[j] = 0.0f;
         }
-        for (int j = 0; j < ReverbState::kNumAllpasses; ++j)
-            rv.allpassIndex[j] = 0;
+        for (int j = 0; j < ReverbState::kNumAllpasses; ++j) rv.allpassIndex[j] = 0;
     }
 
     {
@@ -99,16 +89,14 @@ bool VocalEngine::prepare(float rate) noexcept
     return true;
 }
 
-void VocalEngine::reset() noexcept
-{
+void VocalEngine::reset() noexcept {
     for (ChannelState& ch : channels) {
-        for (BiquadSection* s : {&ch.lowCut, &ch.bodyLow, &ch.bodyMid, &ch.midCut, &ch.presence,
-                                 &ch.air, &ch.sibilanceSplit}) {
+        for (BiquadSection* s :
+             {&ch.lowCut, &ch.bodyLow, &ch.bodyMid, &ch.midCut, &ch.presence, &ch.air, &ch.sibilanceSplit}) {
             s->z1 = 0.0f;
             s->z2 = 0.0f;
         }
-        for (CompressorStage* c : {&ch.compressor, &ch.glue, &ch.peak, &ch.deEsser})
-            c->envelopeDb = -60.0f;
+        for (CompressorStage* c : {&ch.compressor, &ch.glue, &ch.peak, &ch.deEsser}) c->envelopeDb = -60.0f;
         ch.delayLine.fillZero();
         ch.delayWriteIndex = 0;
         ch.smoothedSample = 0.0f;

@@ -15,26 +15,22 @@ inline StereoFloat stereo(float left, float right) noexcept { return StereoFloat
 inline StereoFloat stereo(float both) noexcept { return StereoFloat{both, both}; }
 
 // Frame i of an interleaved stretch is at 2 i (left) and 2 i + 1 (right).
-inline StereoFloat loadFrame(const float* interleaved, int32_t i) noexcept
-{
+inline StereoFloat loadFrame(const float* interleaved, int32_t i) noexcept {
     StereoFloat v;
     std::memcpy(&v, interleaved + 2 * i, sizeof v);
     return v;
 }
 
-inline void storeFrame(float* interleaved, int32_t i, StereoFloat v) noexcept
-{
+inline void storeFrame(float* interleaved, int32_t i, StereoFloat v) noexcept {
     std::memcpy(interleaved + 2 * i, &v, sizeof v);
 }
 
-inline StereoFloat absolute(StereoFloat v) noexcept
-{
+inline StereoFloat absolute(StereoFloat v) noexcept {
     return reinterpret_cast<StereoFloat>(reinterpret_cast<StereoMask>(v) & 0x7fffffff);
 }
 
 // Lane by lane: `yes` where the mask is set, `no` elsewhere.
-inline StereoFloat select(StereoMask mask, StereoFloat yes, StereoFloat no) noexcept
-{
+inline StereoFloat select(StereoMask mask, StereoFloat yes, StereoFloat no) noexcept {
     return reinterpret_cast<StereoFloat>((reinterpret_cast<StereoMask>(yes) & mask) |
                                          (reinterpret_cast<StereoMask>(no) & ~mask));
 }

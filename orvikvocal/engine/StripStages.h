@@ -14,8 +14,7 @@ namespace orvik::strip {
 struct StereoSection {
     StereoFloat b0, b1, b2, a1, a2, z1, z2;
 
-    void load(const ChannelState (&ch)[2], BiquadSection ChannelState::*section) noexcept
-    {
+    void load(const ChannelState (&ch)[2], BiquadSection ChannelState::*section) noexcept {
         const BiquadSection& l = ch[0].*section;
         const BiquadSection& r = ch[1].*section;
         b0 = stereo(l.b0, r.b0);
@@ -27,16 +26,14 @@ struct StereoSection {
         z2 = stereo(l.z2, r.z2);
     }
 
-    void store(ChannelState (&ch)[2], BiquadSection ChannelState::*section) const noexcept
-    {
+    void store(ChannelState (&ch)[2], BiquadSection ChannelState::*section) const noexcept {
         (ch[0].*section).z1 = z1[0];
         (ch[1].*section).z1 = z1[1];
         (ch[0].*section).z2 = z2[0];
         (ch[1].*section).z2 = z2[1];
     }
 
-    StereoFloat run(StereoFloat u) noexcept
-    {
+    StereoFloat run(StereoFloat u) noexcept {
         const StereoFloat y = b0 * u + z1;
         z1 = (b1 * u - a1 * y) + z2;
         z2 = b2 * u - a2 * y;
@@ -46,8 +43,7 @@ struct StereoSection {
 
 // What a stage hands to log10 for the signal v: |v|, or 1 at or below 1e-8 (silence above all),
 // whose level is taken as -120 dB instead.
-inline StereoFloat levelInput(StereoFloat v) noexcept
-{
+inline StereoFloat levelInput(StereoFloat v) noexcept {
     const StereoFloat magnitude = absolute(v);
     return select(magnitude > stereo(0.00000001f), magnitude, stereo(1.0f));
 }
@@ -58,8 +54,7 @@ inline StereoFloat levelInput(StereoFloat v) noexcept
 struct Follower {
     StereoFloat attack, release, threshold, slope, makeup, envelope;
 
-    void load(const ChannelState (&ch)[2], CompressorStage ChannelState::*stage) noexcept
-    {
+    void load(const ChannelState (&ch)[2], CompressorStage ChannelState::*stage) noexcept {
         const CompressorStage& l = ch[0].*stage;
         const CompressorStage& r = ch[1].*stage;
         attack = stereo(l.attackCoeff, r.attackCoeff);
@@ -70,18 +65,15 @@ struct Follower {
         envelope = stereo(l.envelopeDb, r.envelopeDb);
     }
 
-    void store(ChannelState (&ch)[2], CompressorStage ChannelState::*stage) const noexcept
-    {
+    void store(ChannelState (&ch)[2], CompressorStage ChannelState::*stage) const noexcept {
         (ch[0].*stage).envelopeDb = envelope[0];
         (ch[1].*stage).envelopeDb = envelope[1];
     }
 
     // `v` is the signal and `logLevel` log10 of levelInput(v). Both candidate envelopes are
     // computed and one is kept, which takes the comparison off the recurrence's critical path.
-    StereoFloat run(StereoFloat v, StereoFloat logLevel) noexcept
-    {
-        const StereoFloat level =
-            select(absolute(v) > stereo(0.00000001f), stereo(20.0f) * logLevel, stereo(-120.0f));
+    StereoFloat run(StereoFloat v, StereoFloat logLevel) noexcept {
+        const StereoFloat level = select(absolute(v) > stereo(0.00000001f), stereo(20.0f) * logLevel, stereo(-120.0f));
         const StereoFloat distance = level - envelope;
         const StereoFloat attacked = envelope + distance * attack;
         const StereoFloat released = envelope + distance * release;
@@ -100,16 +92,14 @@ typedef float QuadFloat __attribute__((vector_size(16)));
 typedef int32_t QuadMask __attribute__((vector_size(16)));
 
 // Shuffles, not memory: two 8-byte stores read back as one 16-byte load would stall.
-inline QuadFloat pair(StereoFloat low, StereoFloat high) noexcept
-{
+inline QuadFloat pair(StereoFloat low, StereoFloat high) noexcept {
     return __builtin_shufflevector(low, high, 0, 1, 2, 3);
 }
 
 inline StereoFloat lowHalf(QuadFloat q) noexcept { return __builtin_shufflevector(q, q, 0, 1); }
 inline StereoFloat highHalf(QuadFloat q) noexcept { return __builtin_shufflevector(q, q, 2, 3); }
 
-inline QuadFloat select(QuadMask mask, QuadFloat yes, QuadFloat no) noexcept
-{
+inline QuadFloat select(QuadMask mask, QuadFloat yes, QuadFloat no) noexcept {
     return reinterpret_cast<QuadFloat>((reinterpret_cast<QuadMask>(yes) & mask) |
                                        (reinterpret_cast<QuadMask>(no) & ~mask));
 }
@@ -119,8 +109,7 @@ inline QuadFloat select(QuadMask mask, QuadFloat yes, QuadFloat no) noexcept
 struct FollowerPair {
     QuadFloat attack, release, threshold, slope, envelope;
 
-    void load(const Follower& low, const Follower& high) noexcept
-    {
+    void load(const Follower& low, const Follower& high) noexcept {
         attack = pair(low.attack, high.attack);
         release = pair(low.release, high.release);
         threshold = pair(low.threshold, high.threshold);
@@ -128,19 +117,17 @@ struct FollowerPair {
         envelope = pair(low.envelope, high.envelope);
     }
 
-    void store(Follower& low, Follower& high) const noexcept
-    {
+    void store(Follower& low, Follower& high) const noexcept {
         low.envelope = lowHalf(envelope);
         high.envelope = highHalf(envelope);
     }
 
     // As Follower::run for both stages; only the lanes set in `valid` move their envelopes (the
     // others' results are meaningless).
-    QuadFloat run(QuadFloat v, QuadFloat logLevel, QuadMask valid) noexcept
-    {
+    QuadFloat run(QuadFloat v, QuadFloat logLevel, QuadMask valid) noexcept {
         const QuadFloat magnitude = reinterpret_cast<QuadFloat>(reinterpret_cast<QuadMask>(v) & 0x7fffffff);
-        const QuadFloat level = select(magnitude > QuadFloat{} + 0.00000001f,
-                                       (QuadFloat{} + 20.0f) * logLevel, QuadFloat{} - 120.0f);
+        const QuadFloat level =
+            select(magnitude > QuadFloat{} + 0.00000001f, (QuadFloat{} + 20.0f) * logLevel, QuadFloat{} - 120.0f);
         const QuadFloat distance = level - envelope;
         const QuadFloat attacked = envelope + distance * attack;
         const QuadFloat released = envelope + distance * release;

@@ -16,8 +16,7 @@ enum class BiquadShape { highPass, peaking, highShelf };
 
 // Fills the five coefficients of `section` (never its state) from the sine and cosine of the
 // normalised angle; `alpha` is unused by the shelf, `gain` by the high-pass.
-void designBiquad(BiquadSection& section, BiquadShape shape, float sn, float cs, float alpha,
-                  float gain) noexcept;
+void designBiquad(BiquadSection& section, BiquadShape shape, float sn, float cs, float alpha, float gain) noexcept;
 
 // 1 - exp(-1 / (t * fs + 1)): a time constant of t * fs + 1 samples.
 float timeCoefficient(float seconds, float rate) noexcept;

@@ -10,8 +10,7 @@ bool isKnob(int32_t index) noexcept { return index >= 0 && isKnobPort(static_cas
 
 }  // namespace
 
-Lv2EditorHost::Lv2EditorHost(LV2UI_Write_Function write, LV2UI_Controller controller,
-                             const LV2UI_Touch* touch) noexcept
+Lv2EditorHost::Lv2EditorHost(LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch) noexcept
     : write(write), controller(controller), touch(touch) {
     // Until the host sends the ports' values, the knobs show their defaults.
     for (float& value : values) value = kKnobHome;
@@ -26,9 +25,7 @@ void Lv2EditorHost::portEvent(uint32_t port, uint32_t size, uint32_t format, con
     values[port] = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
 }
 
-float Lv2EditorHost::knobValue(int32_t index) const noexcept {
-    return isKnob(index) ? values[index] : kKnobHome;
-}
+float Lv2EditorHost::knobValue(int32_t index) const noexcept { return isKnob(index) ? values[index] : kKnobHome; }
 
 void Lv2EditorHost::setKnobValue(int32_t index, float value) noexcept {
     if (!isKnob(index)) return;

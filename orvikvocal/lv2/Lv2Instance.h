@@ -26,8 +26,8 @@ struct Lv2Instance {
     float appliedKnobPorts[kKnobPorts]{};
     bool knobPortApplied[kKnobPorts]{};
 
-    LV2_URID chunkKey = 0;      // the state property holding the 32-byte chunk
-    LV2_URID chunkType = 0;     // atom:Chunk
+    LV2_URID chunkKey = 0;   // the state property holding the 32-byte chunk
+    LV2_URID chunkType = 0;  // atom:Chunk
 };
 
 // The host's blocks: knob ports and the bypass switch read once at the start, then the audio.

@@ -29,8 +29,7 @@ const LV2_URID_Map* findUridMap(const LV2_Feature* const* features) noexcept {
 
 // Refused (null) without urid:map, which the saved state needs, at a sample rate the engine
 // cannot use, or when memory runs out. The engine is prepared here, so run never allocates.
-LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*,
-                       const LV2_Feature* const* features) {
+LV2_Handle instantiate(const LV2_Descriptor*, double sampleRate, const char*, const LV2_Feature* const* features) {
     try {
         const LV2_URID_Map* map = findUridMap(features);
         if (map == nullptr || map->map == nullptr) return nullptr;
@@ -56,12 +55,23 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data) {
         return;
     }
     switch (port) {
-        case kAudioInLeftPort: instance->audioIn[0] = static_cast<const float*>(data); break;
-        case kAudioInRightPort: instance->audioIn[1] = static_cast<const float*>(data); break;
-        case kAudioOutLeftPort: instance->audioOut[0] = static_cast<float*>(data); break;
-        case kAudioOutRightPort: instance->audioOut[1] = static_cast<float*>(data); break;
-        case kEnabledPort: instance->enabledPort = static_cast<const float*>(data); break;
-        default: break;  // no such port
+        case kAudioInLeftPort:
+            instance->audioIn[0] = static_cast<const float*>(data);
+            break;
+        case kAudioInRightPort:
+            instance->audioIn[1] = static_cast<const float*>(data);
+            break;
+        case kAudioOutLeftPort:
+            instance->audioOut[0] = static_cast<float*>(data);
+            break;
+        case kAudioOutRightPort:
+            instance->audioOut[1] = static_cast<float*>(data);
+            break;
+        case kEnabledPort:
+            instance->enabledPort = static_cast<const float*>(data);
+            break;
+        default:
+            break;  // no such port
     }
 }
 

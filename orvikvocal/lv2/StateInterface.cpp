@@ -5,8 +5,8 @@
 
 namespace orvik::lv2 {
 
-LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state,
-                           uint32_t, const LV2_Feature* const*) {
+LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle state, uint32_t,
+                           const LV2_Feature* const*) {
     try {
         auto* instance = static_cast<Lv2Instance*>(handle);
         if (instance == nullptr || store == nullptr) return LV2_STATE_ERR_UNKNOWN;
@@ -20,8 +20,8 @@ LV2_State_Status saveState(LV2_Handle handle, LV2_State_Store_Function store, LV
     }
 }
 
-LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function retrieve,
-                              LV2_State_Handle state, uint32_t, const LV2_Feature* const*) {
+LV2_State_Status restoreState(LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle state, uint32_t,
+                              const LV2_Feature* const*) {
     try {
         auto* instance = static_cast<Lv2Instance*>(handle);
         if (instance == nullptr || retrieve == nullptr) return LV2_STATE_ERR_UNKNOWN;

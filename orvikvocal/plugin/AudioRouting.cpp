@@ -38,8 +38,8 @@ bool canProcessInPlace(const float* in0, const float* in1, const float* out0, co
 // output carries the left strip; the right strip still runs (on the second input, or the first
 // when there is none) so both channels stay in step, and its result is dropped. A null engine
 // passes the inputs through.
-void processThroughScratch(VocalEngine* engine, const float* in0, const float* in1, float* out0,
-                           float* out1, int32_t frames) noexcept {
+void processThroughScratch(VocalEngine* engine, const float* in0, const float* in1, float* out0, float* out1,
+                           int32_t frames) noexcept {
     float left[kScratchFrames];
     float right[kScratchFrames];
     for (int32_t done = 0; done < frames;) {
@@ -48,16 +48,14 @@ void processThroughScratch(VocalEngine* engine, const float* in0, const float* i
         copyOrClear(right, in1 != nullptr ? in1 + done : nullptr, step);
         if (engine != nullptr) engine->process(left, right, step);
         if (out0 != nullptr) std::memcpy(out0 + done, left, static_cast<size_t>(step) * sizeof(float));
-        if (out1 != nullptr && out1 != out0)
-            std::memcpy(out1 + done, right, static_cast<size_t>(step) * sizeof(float));
+        if (out1 != nullptr && out1 != out0) std::memcpy(out1 + done, right, static_cast<size_t>(step) * sizeof(float));
         done += step;
     }
 }
 
 }  // namespace
 
-void PluginCore::process(const float* in0, const float* in1, float* out0, float* out1,
-                         int32_t frames) noexcept {
+void PluginCore::process(const float* in0, const float* in1, float* out0, float* out1, int32_t frames) noexcept {
     if (frames <= 0) return;
     if (in1 == nullptr) in1 = in0;  // the first input feeds both strips
     VocalEngine* strip = isBypassed() ? nullptr : &engine;

@@ -53,8 +53,6 @@ PixelSize PluginCore::editorSize() noexcept {
     return editorPixelSize(editor);
 }
 
-bool PluginCore::setEditorScale(double scale) noexcept {
-    return applyEditorScale(editor, scale, ScaleSource::host);
-}
+bool PluginCore::setEditorScale(double scale) noexcept { return applyEditorScale(editor, scale, ScaleSource::host); }
 
 }  // namespace orvik

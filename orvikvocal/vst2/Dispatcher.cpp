@@ -35,9 +35,7 @@ void writeHostString(void* ptr, const char* text, size_t count) noexcept {
     std::memset(out + length, 0, count - length);
 }
 
-bool isKnobIndex(int32_t index) noexcept {
-    return static_cast<uint32_t>(index) < static_cast<uint32_t>(kNumKnobs);
-}
+bool isKnobIndex(int32_t index) noexcept { return static_cast<uint32_t>(index) < static_cast<uint32_t>(kNumKnobs); }
 
 const char* displayText(const PluginCore& core, int32_t index) noexcept {
     if (!isKnobIndex(index)) return "less";
@@ -128,8 +126,7 @@ intptr_t dispatch(PluginInstance& instance, int32_t opcode, int32_t index, intpt
         case effGetVendorVersion:
             return kVendorVersion;
         case effVendorSpecific:
-            if (index == kScaleCallIndex && value == kScaleCallValue)
-                return instance.core.setEditorScale(opt) ? 1 : 0;
+            if (index == kScaleCallIndex && value == kScaleCallValue) return instance.core.setEditorScale(opt) ? 1 : 0;
             return 0;
         case effCanDo:
             return canDo(ptr);
@@ -142,8 +139,8 @@ intptr_t dispatch(PluginInstance& instance, int32_t opcode, int32_t index, intpt
 
 }  // namespace
 
-intptr_t VST2_CALL dispatchEffect(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                  void* ptr, float opt) {
+intptr_t VST2_CALL dispatchEffect(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                  float opt) {
     try {
         PluginInstance* instance = instanceOf(effect);
         if (instance == nullptr) return 0;

@@ -28,17 +28,13 @@ void Vst2EditorHost::setKnobValue(int32_t index, float value) noexcept {
     if (PluginInstance* instance = instanceOf(&effect)) instance->core.setKnob(index, value);
 }
 
-void Vst2EditorHost::beginEdit(int32_t index) noexcept {
-    callHost(&effect, audioMasterBeginEdit, index, 0.0f);
-}
+void Vst2EditorHost::beginEdit(int32_t index) noexcept { callHost(&effect, audioMasterBeginEdit, index, 0.0f); }
 
 void Vst2EditorHost::automate(int32_t index, float value) noexcept {
     callHost(&effect, audioMasterAutomate, index, value);
 }
 
-void Vst2EditorHost::endEdit(int32_t index) noexcept {
-    callHost(&effect, audioMasterEndEdit, index, 0.0f);
-}
+void Vst2EditorHost::endEdit(int32_t index) noexcept { callHost(&effect, audioMasterEndEdit, index, 0.0f); }
 
 bool Vst2EditorHost::requestEditorSize(int32_t width, int32_t height) noexcept {
     return callHost(&effect, audioMasterSizeWindow, width, 0.0f, height) != 0;

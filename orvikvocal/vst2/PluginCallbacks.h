@@ -9,12 +9,9 @@
 // processReplacing on its audio thread, setParameter/getParameter on either.
 namespace orvik {
 
-intptr_t VST2_CALL dispatchEffect(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                  void* ptr, float opt);
-void VST2_CALL processAccumulating(AEffect* effect, float** inputs, float** outputs,
-                                   int32_t sampleFrames);
-void VST2_CALL processReplacing(AEffect* effect, float** inputs, float** outputs,
-                                int32_t sampleFrames);
+intptr_t VST2_CALL dispatchEffect(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+void VST2_CALL processAccumulating(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
+void VST2_CALL processReplacing(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
 void VST2_CALL setParameter(AEffect* effect, int32_t index, float value);
 float VST2_CALL getParameter(AEffect* effect, int32_t index);
 

@@ -20,7 +20,7 @@ struct PluginInstance {
     audioMasterCallback hostCallback = nullptr;  // may be null
     // The editor's knob turns, told to the host through hostCallback.
     Vst2EditorHost editorHost{effect};
-    ERect editorRect{};                          // handed out by effEditGetRect
+    ERect editorRect{};  // handed out by effEditGetRect
     // The last chunk handed to the host by effGetChunk; valid until the next
     // effGetChunk or effClose. Fixed size, so saving state never allocates.
     // Aligned for hosts that read the eight values in place as floats.

@@ -17,14 +17,13 @@
 struct AEffect;
 
 extern "C" {
-using audioMasterCallback = intptr_t(VST2_CALL*)(AEffect* effect, int32_t opcode, int32_t index,
-                                                 intptr_t value, void* ptr, float opt);
-using AEffectDispatcherProc = intptr_t(VST2_CALL*)(AEffect* effect, int32_t opcode, int32_t index,
-                                                   intptr_t value, void* ptr, float opt);
-using AEffectProcessProc = void(VST2_CALL*)(AEffect* effect, float** inputs, float** outputs,
-                                            int32_t sampleFrames);
-using AEffectProcessDoubleProc = void(VST2_CALL*)(AEffect* effect, double** inputs,
-                                                  double** outputs, int32_t sampleFrames);
+using audioMasterCallback = intptr_t(VST2_CALL*)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                                                 void* ptr, float opt);
+using AEffectDispatcherProc = intptr_t(VST2_CALL*)(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
+                                                   void* ptr, float opt);
+using AEffectProcessProc = void(VST2_CALL*)(AEffect* effect, float** inputs, float** outputs, int32_t sampleFrames);
+using AEffectProcessDoubleProc = void(VST2_CALL*)(AEffect* effect, double** inputs, double** outputs,
+                                                  int32_t sampleFrames);
 using AEffectSetParameterProc = void(VST2_CALL*)(AEffect* effect, int32_t index, float value);
 using AEffectGetParameterProc = float(VST2_CALL*)(AEffect* effect, int32_t index);
 }
@@ -42,24 +41,24 @@ constexpr int32_t kEffectMagic = vst2FourCc('V', 's', 't', 'P');
 // The record the entry point hands to the host. Field order and sizes are the
 // host's contract; the reserved fields must stay where they are.
 struct AEffect {
-    int32_t magic;                               // kEffectMagic
+    int32_t magic;  // kEffectMagic
     AEffectDispatcherProc dispatcher;
-    AEffectProcessProc process;                  // accumulating process, deprecated
+    AEffectProcessProc process;  // accumulating process, deprecated
     AEffectSetParameterProc setParameter;
     AEffectGetParameterProc getParameter;
     int32_t numPrograms;
     int32_t numParams;
     int32_t numInputs;
     int32_t numOutputs;
-    int32_t flags;                               // effFlags*
+    int32_t flags;  // effFlags*
     intptr_t reserved1;
     intptr_t reserved2;
-    int32_t initialDelay;                        // latency in samples
-    int32_t realQualities;                       // unused
-    int32_t offQualities;                        // unused
-    float ioRatio;                               // unused
-    void* object;                                // the plug-in's own instance
-    void* user;                                  // for the host
+    int32_t initialDelay;   // latency in samples
+    int32_t realQualities;  // unused
+    int32_t offQualities;   // unused
+    float ioRatio;          // unused
+    void* object;           // the plug-in's own instance
+    void* user;             // for the host
     int32_t uniqueID;
     int32_t version;
     AEffectProcessProc processReplacing;

@@ -100,9 +100,7 @@ tresult PLUGIN_API Component::getControllerClassId(TUID) { return kNotImplemente
 
 tresult PLUGIN_API Component::setIoMode(Vst::IoMode) { return kNotImplemented; }
 
-int32 PLUGIN_API Component::getBusCount(Vst::MediaType type, Vst::BusDirection) {
-    return type == Vst::kAudio ? 1 : 0;
-}
+int32 PLUGIN_API Component::getBusCount(Vst::MediaType type, Vst::BusDirection) { return type == Vst::kAudio ? 1 : 0; }
 
 tresult PLUGIN_API Component::getBusInfo(Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus) {
     if (!isMainAudioBus(type, index)) return kInvalidArgument;

@@ -75,7 +75,8 @@ tresult PLUGIN_API PlugView::attached(void* parent, FIDString type) {
     if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue) return kInvalidArgument;
     if (ownsEditor()) return kResultFalse;  // attached twice without removed
 #if SMTG_OS_LINUX
-    if (frame == nullptr || frame->queryInterface(Linux::IRunLoop_iid, reinterpret_cast<void**>(&runLoop)) != kResultOk ||
+    if (frame == nullptr ||
+        frame->queryInterface(Linux::IRunLoop_iid, reinterpret_cast<void**>(&runLoop)) != kResultOk ||
         runLoop == nullptr) {
         runLoop = nullptr;
         return kResultFalse;

@@ -143,7 +143,8 @@ protected:
         if (!waiting.empty() && poll(waiting.data(), waiting.size(), 0) > 0) {
             for (const pollfd& w : waiting)
                 if (w.revents != 0 && host.fds.count(w.fd) != 0)
-                    fdSupport->on_fd(plugin.plugin(), w.fd, (w.revents & POLLIN) ? CLAP_POSIX_FD_READ : CLAP_POSIX_FD_ERROR);
+                    fdSupport->on_fd(plugin.plugin(), w.fd,
+                                     (w.revents & POLLIN) ? CLAP_POSIX_FD_READ : CLAP_POSIX_FD_ERROR);
         }
         const std::map<clap_id, uint32_t> timers = host.timers;
         for (const auto& [id, period] : timers) timerSupport->on_timer(plugin.plugin(), id);
@@ -209,8 +210,9 @@ TEST_F(ClapGuiX11, RunsOnTheHostsLoopThroughItsConnectionAndATimer) {
 
 TEST_F(ClapGuiX11, PaintsTheKnobValuesTheHostSets) {
     setKnobs(kProbeValues);
-    ASSERT_TRUE(runLoopUntil([&] { return pixelAt(editor, 66 - 24, 242) == Rgb{80, 60, 120}; }))
-        << "the timer brings the new values in";
+    ASSERT_TRUE(runLoopUntil([&] {
+        return pixelAt(editor, 66 - 24, 242) == Rgb{80, 60, 120};
+    })) << "the timer brings the new values in";
     for (const editorprobes::Probe& p : editorprobes::pictureProbes())
         EXPECT_EQ(pixelAt(editor, p.x, p.y), p.colour) << p.what << " at " << p.x << ',' << p.y;
 }

@@ -93,11 +93,19 @@ TEST(ClapPlugin, OffersItsExtensionsAndNoOthers) {
         const char* id;
         bool offered;
     } const cases[] = {
-        {CLAP_EXT_AUDIO_PORTS, true},  {CLAP_EXT_PARAMS, true},       {CLAP_EXT_STATE, true},
-        {CLAP_EXT_LATENCY, true},      {CLAP_EXT_TAIL, true},         {CLAP_EXT_GUI, editor},
-        {CLAP_EXT_TIMER_SUPPORT, editor}, {CLAP_EXT_POSIX_FD_SUPPORT, posixFd},
-        {"clap.note-ports", false},    {"clap.render", false},        {"clap.audio-ports-config", false},
-        {"clap.params.draft", false},  {"", false},
+        {CLAP_EXT_AUDIO_PORTS, true},
+        {CLAP_EXT_PARAMS, true},
+        {CLAP_EXT_STATE, true},
+        {CLAP_EXT_LATENCY, true},
+        {CLAP_EXT_TAIL, true},
+        {CLAP_EXT_GUI, editor},
+        {CLAP_EXT_TIMER_SUPPORT, editor},
+        {CLAP_EXT_POSIX_FD_SUPPORT, posixFd},
+        {"clap.note-ports", false},
+        {"clap.render", false},
+        {"clap.audio-ports-config", false},
+        {"clap.params.draft", false},
+        {"", false},
     };
     for (const Case& c : cases) {
         const void* extension = plugin.plugin()->get_extension(plugin.plugin(), c.id);
@@ -142,8 +150,8 @@ TEST(ClapParams, TheEightKnobsWithTheirNamesRangeAndHome) {
         EXPECT_EQ(info.max_value, 1.0);
         EXPECT_EQ(info.default_value, 0.5);
         EXPECT_TRUE(info.flags & CLAP_PARAM_IS_AUTOMATABLE);
-        EXPECT_FALSE(info.flags & (CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_READONLY |
-                                   CLAP_PARAM_IS_HIDDEN));
+        EXPECT_FALSE(info.flags &
+                     (CLAP_PARAM_IS_BYPASS | CLAP_PARAM_IS_STEPPED | CLAP_PARAM_IS_READONLY | CLAP_PARAM_IS_HIDDEN));
         EXPECT_EQ(plugin.value(i), 0.5);
     }
     clap_param_info info{};
@@ -164,11 +172,18 @@ TEST(ClapParams, DisplayTheKnobTexts) {
         bool answered;
         const char* text;
     } const cases[] = {
-        {0, 0.5, 64, true, "GOLD"},  {3, 0.49, 64, true, "GOLD"}, {3, 0.6, 64, true, "more"},
-        {7, 0.3, 64, true, "less"},  {7, 0.0, 64, true, "less"},  {7, 1.0, 64, true, "more"},
-        {2, 1e300, 64, true, "more"}, {2, -1e300, 64, true, "less"},
-        {1, 0.5, 3, true, "GO"},     // cut to the buffer, still terminated
-        {1, 0.5, 0, false, ""},      {8, 0.5, 64, false, ""},     {CLAP_INVALID_ID, 0.5, 64, false, ""},
+        {0, 0.5, 64, true, "GOLD"},
+        {3, 0.49, 64, true, "GOLD"},
+        {3, 0.6, 64, true, "more"},
+        {7, 0.3, 64, true, "less"},
+        {7, 0.0, 64, true, "less"},
+        {7, 1.0, 64, true, "more"},
+        {2, 1e300, 64, true, "more"},
+        {2, -1e300, 64, true, "less"},
+        {1, 0.5, 3, true, "GO"},  // cut to the buffer, still terminated
+        {1, 0.5, 0, false, ""},
+        {8, 0.5, 64, false, ""},
+        {CLAP_INVALID_ID, 0.5, 64, false, ""},
     };
     for (const Case& c : cases) {
         char text[64];
@@ -191,9 +206,9 @@ TEST(ClapParams, ReadTypedTextsBack) {
         bool read;
         double value;
     } const cases[] = {
-        {0, "GOLD", true, 0.5},   {0, " gold ", true, 0.5}, {4, "0.7", true, 0.7f}, {4, "70%", true, 0.7f},
-        {4, "1.5", true, 1.0},    {4, "-3", true, 0.0},     {4, "more", false, 0},  {4, "", false, 0},
-        {4, "0,7", false, 0},     {8, "0.5", false, 0},
+        {0, "GOLD", true, 0.5}, {0, " gold ", true, 0.5}, {4, "0.7", true, 0.7f}, {4, "70%", true, 0.7f},
+        {4, "1.5", true, 1.0},  {4, "-3", true, 0.0},     {4, "more", false, 0},  {4, "", false, 0},
+        {4, "0,7", false, 0},   {8, "0.5", false, 0},
     };
     for (const Case& c : cases) {
         double value = -1.0;

@@ -104,11 +104,11 @@ TEST(ClapParams, EventsOfABlockLeaveTheLastValueOfEachKnob) {
     ASSERT_TRUE(plugin.activate(48000.0));
     InputEvents in;
     in.add(0, 1, 0.2);
-    in.add(10, 1, 0.9);                                        // the last of knob 1 wins
-    in.add(11, 2, std::numeric_limits<double>::quiet_NaN());   // ignored
-    in.add(12, 3, 7.0);                                        // clamped
-    in.add(13, 4, -1e300);                                     // clamped
-    in.add(14, kNumParams, 0.1);                               // no such parameter
+    in.add(10, 1, 0.9);                                       // the last of knob 1 wins
+    in.add(11, 2, std::numeric_limits<double>::quiet_NaN());  // ignored
+    in.add(12, 3, 7.0);                                       // clamped
+    in.add(13, 4, -1e300);                                    // clamped
+    in.add(14, kNumParams, 0.1);                              // no such parameter
     in.add(15, CLAP_INVALID_ID, 0.1);
     clap_event_param_value event{};
     event.header = {sizeof event, 20, 7, CLAP_EVENT_PARAM_VALUE, 0};  // another event space

@@ -46,11 +46,11 @@ public:
 
     HostOffer offer;
     int flushRequests = 0;
-    std::vector<uint32_t> rescans;           // the flags of each rescan
-    std::map<int, uint32_t> fds;             // registered descriptors and their flags
-    std::map<clap_id, uint32_t> timers;      // registered timers and their periods
+    std::vector<uint32_t> rescans;       // the flags of each rescan
+    std::map<int, uint32_t> fds;         // registered descriptors and their flags
+    std::map<clap_id, uint32_t> timers;  // registered timers and their periods
     std::thread::id mainThread;
-    std::thread::id audioThread;             // none until a test marks one
+    std::thread::id audioThread;  // none until a test marks one
 
 private:
     clap_host record{};

@@ -61,7 +61,8 @@ std::vector<unsigned char> Vst2Plugin::chunk() {
     void* data = nullptr;
     const intptr_t size = effect->dispatcher(effect, effGetChunk, 0, 0, &data, 0.0f);
     const auto* bytes = static_cast<const unsigned char*>(data);
-    return bytes != nullptr && size > 0 ? std::vector<unsigned char>(bytes, bytes + size) : std::vector<unsigned char>{};
+    return bytes != nullptr && size > 0 ? std::vector<unsigned char>(bytes, bytes + size)
+                                        : std::vector<unsigned char>{};
 }
 
 std::array<std::vector<float>, 2> Vst2Plugin::render(const std::array<std::vector<float>, 2>& input, int block,

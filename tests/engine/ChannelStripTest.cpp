@@ -13,13 +13,11 @@
 namespace orvik {
 namespace {
 
-bool bitIdentical(const std::vector<float>& a, const std::vector<float>& b)
-{
+bool bitIdentical(const std::vector<float>& a, const std::vector<float>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
 }
 
-TEST(PerSampleSteps, LevelOfTinySignalsIsMinus120)
-{
+TEST(PerSampleSteps, LevelOfTinySignalsIsMinus120) {
     EXPECT_EQ(reference::levelDb(0.0f), -120.0f);
     EXPECT_EQ(reference::levelDb(1e-8f), -120.0f);
     EXPECT_EQ(reference::levelDb(-1e-8f), -120.0f);
@@ -27,8 +25,7 @@ TEST(PerSampleSteps, LevelOfTinySignalsIsMinus120)
     EXPECT_FLOAT_EQ(reference::levelDb(-0.1f), -20.0f);
 }
 
-TEST(PerSampleSteps, StageUsesAttackAboveAndReleaseOtherwise)
-{
+TEST(PerSampleSteps, StageUsesAttackAboveAndReleaseOtherwise) {
     CompressorStage c{-20.0f, 0.5f, 0.25f, -10.0f, 2.0f, 1.0f};
     // 0 dB: attack halves the distance to -10 dB, at threshold
     EXPECT_EQ(reference::runStage(c, 1.0f), 1.0f);
@@ -44,8 +41,7 @@ TEST(PerSampleSteps, StageUsesAttackAboveAndReleaseOtherwise)
     EXPECT_EQ(falling.envelopeDb, -30.0f);
 }
 
-TEST(PerSampleSteps, SectionIsTransposedDirectFormTwo)
-{
+TEST(PerSampleSteps, SectionIsTransposedDirectFormTwo) {
     BiquadSection s{0.5f, 0.25f, 0.125f, -0.5f, 0.25f, 0.0f, 0.0f};
     EXPECT_EQ(reference::runSection(s, 1.0f), 0.5f);
     EXPECT_EQ(s.z1, 0.25f + 0.5f * 0.5f);
@@ -53,22 +49,19 @@ TEST(PerSampleSteps, SectionIsTransposedDirectFormTwo)
     EXPECT_EQ(reference::runSection(s, 0.0f), 0.5f);
 }
 
-TEST(ChannelStrip, SilenceAfterResetGivesExactZeros)
-{
+TEST(ChannelStrip, SilenceAfterResetGivesExactZeros) {
     VocalEngine engine;
     ASSERT_TRUE(engine.prepare(48000.0f));
     test::render(engine, test::noise(20000, 0.8f), test::noise(20000, 0.8f, 2), 333);
     engine.reset();
-    const test::Stereo out =
-        test::render(engine, std::vector<float>(4096, 0.0f), std::vector<float>(4096, 0.0f), 512);
+    const test::Stereo out = test::render(engine, std::vector<float>(4096, 0.0f), std::vector<float>(4096, 0.0f), 512);
     for (std::size_t i = 0; i < out.left.size(); ++i) {
         ASSERT_EQ(out.left[i], 0.0f) << i;
         ASSERT_EQ(out.right[i], 0.0f) << i;
     }
 }
 
-TEST(ChannelStrip, OutputStaysWithinSoftClipperBounds)
-{
+TEST(ChannelStrip, OutputStaysWithinSoftClipperBounds) {
     struct Case {
         float amplitude;
         float outKnob;
@@ -76,8 +69,8 @@ TEST(ChannelStrip, OutputStaysWithinSoftClipperBounds)
     for (const Case c : {Case{1.0f, 1.0f}, Case{100.0f, 1.0f}, Case{1e6f, 0.0f}}) {
         VocalEngine engine;
         engine.setKnob(kKnobOut, c.outKnob);
-        const test::Stereo out = test::render(engine, test::noise(48000, c.amplitude),
-                                              test::noise(48000, c.amplitude, 7), 512);
+        const test::Stereo out =
+            test::render(engine, test::noise(48000, c.amplitude), test::noise(48000, c.amplitude, 7), 512);
         for (std::size_t i = 0; i < out.left.size(); ++i) {
             ASSERT_LE(std::fabs(out.left[i]), 1.2f) << c.amplitude << " at " << i;
             ASSERT_LE(std::fabs(out.right[i]), 1.2f) << c.amplitude << " at " << i;
@@ -85,8 +78,7 @@ TEST(ChannelStrip, OutputStaysWithinSoftClipperBounds)
     }
 }
 
-TEST(ChannelStrip, VeryLoudInputClipsToExactlyPlusMinus1_2)
-{
+TEST(ChannelStrip, VeryLoudInputClipsToExactlyPlusMinus1_2) {
     VocalEngine engine;
     engine.setKnob(kKnobOut, 1.0f);
     std::vector<float> tone(24000);
@@ -98,15 +90,13 @@ TEST(ChannelStrip, VeryLoudInputClipsToExactlyPlusMinus1_2)
     EXPECT_EQ(*lo, -1.2f);
 }
 
-TEST(ChannelStrip, BlockSizeDoesNotChangeTheResult)
-{
+TEST(ChannelStrip, BlockSizeDoesNotChangeTheResult) {
     const std::vector<float> left = test::noise(20000, 0.7f, 11);
     const std::vector<float> right = test::noise(20000, 0.7f, 12);
     auto run = [&](int32_t blockSize) {
         VocalEngine engine;
         const float knobs[kNumKnobs] = {0.3f, 0.8f, 0.1f, 0.9f, 0.65f, 0.7f, 0.6f, 0.45f};
-        for (int32_t i = 0; i < kNumKnobs; ++i)
-            engine.setKnob(i, knobs[i]);
+        for (int32_t i = 0; i < kNumKnobs; ++i) engine.setKnob(i, knobs[i]);
         return test::render(engine, left, right, blockSize);
     };
     const test::Stereo reference = run(20000);
@@ -117,14 +107,12 @@ TEST(ChannelStrip, BlockSizeDoesNotChangeTheResult)
     }
 }
 
-TEST(ChannelStrip, LeftAndRightDifferOnceModulationActs)
-{
+TEST(ChannelStrip, LeftAndRightDifferOnceModulationActs) {
     VocalEngine engine;
     const std::vector<float> in = test::noise(4800, 0.5f);
     const test::Stereo out = test::render(engine, in, in, 480);
     std::size_t differing = 0;
-    for (std::size_t i = 0; i < in.size(); ++i)
-        differing += out.left[i] != out.right[i];
+    for (std::size_t i = 0; i < in.size(); ++i) differing += out.left[i] != out.right[i];
     EXPECT_GT(differing, in.size() / 2);
 
     // The right strip alone, run one sample at a time, is what process() put on the right.
@@ -133,14 +121,12 @@ TEST(ChannelStrip, LeftAndRightDifferOnceModulationActs)
     const BlockValues block = alone.blockValues();
     const ScopedFlushToZero flushToZero;
     for (std::size_t i = 0; i < in.size(); ++i)
-        ASSERT_EQ(reference::processFrame(alone.sampleRate, block, alone.channels[1],
-                                          alone.reverbs[1], in[i], false),
+        ASSERT_EQ(reference::processFrame(alone.sampleRate, block, alone.channels[1], alone.reverbs[1], in[i], false),
                   out.right[i])
             << i;
 }
 
-TEST(ChannelStrip, EchoesArriveQuarterSecondApartAndFallBy0_41)
-{
+TEST(ChannelStrip, EchoesArriveQuarterSecondApartAndFallBy0_41) {
     // Verb at 0 leaves dry signal plus echo; the transient's own tail is long gone after 12000
     // samples, so the output there is the echo alone.
     VocalEngine engine;
@@ -152,13 +138,11 @@ TEST(ChannelStrip, EchoesArriveQuarterSecondApartAndFallBy0_41)
     auto peakIndex = [&](std::size_t from, std::size_t to) {
         std::size_t best = from;
         for (std::size_t i = from; i < to; ++i)
-            if (std::fabs(out.left[i]) > std::fabs(out.left[best]))
-                best = i;
+            if (std::fabs(out.left[i]) > std::fabs(out.left[best])) best = i;
         return best;
     };
     const std::size_t direct = peakIndex(0, 2000);
-    for (std::size_t i = 6000; i < 12000; ++i)
-        ASSERT_LT(std::fabs(out.left[i]), 1e-9f) << i;
+    for (std::size_t i = 6000; i < 12000; ++i) ASSERT_LT(std::fabs(out.left[i]), 1e-9f) << i;
     const std::size_t first = peakIndex(12000, 14000);
     const std::size_t second = peakIndex(24000, 26000);
     EXPECT_EQ(first, direct + 12000);
@@ -167,21 +151,18 @@ TEST(ChannelStrip, EchoesArriveQuarterSecondApartAndFallBy0_41)
     EXPECT_GT(std::fabs(out.left[first]), 1e-4f);
 }
 
-TEST(ChannelStrip, DelayKnobAtZeroRemovesTheEchoButKeepsTheLineRunning)
-{
+TEST(ChannelStrip, DelayKnobAtZeroRemovesTheEchoButKeepsTheLineRunning) {
     VocalEngine engine;
     engine.setKnob(kKnobVerb, 0.0f);
     engine.setKnob(kKnobDelay, 0.0f);
     std::vector<float> in(14000, 0.0f);
     in[0] = 0.5f;
     const test::Stereo out = test::render(engine, in, in, 512);
-    for (std::size_t i = 6000; i < out.left.size(); ++i)
-        ASSERT_LT(std::fabs(out.left[i]), 1e-9f) << i;
+    for (std::size_t i = 6000; i < out.left.size(); ++i) ASSERT_LT(std::fabs(out.left[i]), 1e-9f) << i;
     EXPECT_NE(engine.channels[0].delayWriteIndex, 0);
 }
 
-TEST(ChannelStrip, NonFiniteInputIsTreatedAsSilenceAndLeavesNoTrace)
-{
+TEST(ChannelStrip, NonFiniteInputIsTreatedAsSilenceAndLeavesNoTrace) {
     const float inf = std::numeric_limits<float>::infinity();
     std::vector<float> clean = test::noise(12000, 0.6f, 5);
     std::vector<float> burst = clean;
@@ -195,12 +176,10 @@ TEST(ChannelStrip, NonFiniteInputIsTreatedAsSilenceAndLeavesNoTrace)
     const test::Stereo reference = test::render(b, clean, clean, 256);
     EXPECT_TRUE(bitIdentical(withBurst.left, reference.left));
     EXPECT_TRUE(bitIdentical(withBurst.right, reference.right));
-    for (float y : withBurst.left)
-        ASSERT_TRUE(std::isfinite(y));
+    for (float y : withBurst.left) ASSERT_TRUE(std::isfinite(y));
 }
 
-TEST(ChannelStrip, ZeroOrNegativeCountAndNullBuffersTouchNothing)
-{
+TEST(ChannelStrip, ZeroOrNegativeCountAndNullBuffersTouchNothing) {
     VocalEngine engine;
     float left[4] = {0.1f, 0.2f, 0.3f, 0.4f};
     float right[4] = {0.5f, 0.6f, 0.7f, 0.8f};
@@ -215,8 +194,7 @@ TEST(ChannelStrip, ZeroOrNegativeCountAndNullBuffersTouchNothing)
 }
 
 #if ORVIK_HAS_MXCSR
-TEST(ChannelStrip, FlushesSubnormalsOnlyWhileProcessingAndRestoresTheCallersMode)
-{
+TEST(ChannelStrip, FlushesSubnormalsOnlyWhileProcessingAndRestoresTheCallersMode) {
     VocalEngine engine;
     ASSERT_TRUE(engine.prepare(48000.0f));
     const unsigned original = _mm_getcsr();
@@ -233,8 +211,7 @@ TEST(ChannelStrip, FlushesSubnormalsOnlyWhileProcessingAndRestoresTheCallersMode
     _mm_setcsr(original);
 }
 
-TEST(ChannelStrip, CallersRoundingModeChangesNoOutputBitAndIsRestored)
-{
+TEST(ChannelStrip, CallersRoundingModeChangesNoOutputBitAndIsRestored) {
     // prepare and process run under the caller's control word, as on a host's threads. The first
     // blocks run on the settings that prepare derived, the later ones on settings that process
     // derives as the knobs move. Everything the test computes in float is computed before a
@@ -259,8 +236,7 @@ TEST(ChannelStrip, CallersRoundingModeChangesNoOutputBitAndIsRestored)
         underCallersMode("prepare", [&] { engine.prepare(44100.0f); });
         test::Stereo out{left, right};
         for (int32_t block = 0; block < 24; ++block) {
-            if (block >= 12)
-                setKnobs(block);
+            if (block >= 12) setKnobs(block);
             underCallersMode("process", [&] {
                 engine.process(out.left.data() + block * 1000, out.right.data() + block * 1000, 1000);
             });

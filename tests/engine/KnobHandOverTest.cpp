@@ -8,19 +8,16 @@
 namespace orvik {
 namespace {
 
-TEST(SetKnob, ClampsAndIgnoresBadIndicesAndNaN)
-{
+TEST(SetKnob, ClampsAndIgnoresBadIndicesAndNaN) {
     VocalEngine engine;
-    for (int32_t i = 0; i < kNumKnobs; ++i)
-        EXPECT_EQ(engine.knob(i), 0.5f);
+    for (int32_t i = 0; i < kNumKnobs; ++i) EXPECT_EQ(engine.knob(i), 0.5f);
 
     struct Case {
         float value;
         float stored;
     };
     const float inf = std::numeric_limits<float>::infinity();
-    for (const Case c : {Case{-0.5f, 0.0f}, Case{1.5f, 1.0f}, Case{0.25f, 0.25f},
-                         Case{inf, 1.0f}, Case{-inf, 0.0f}}) {
+    for (const Case c : {Case{-0.5f, 0.0f}, Case{1.5f, 1.0f}, Case{0.25f, 0.25f}, Case{inf, 1.0f}, Case{-inf, 0.0f}}) {
         engine.setKnob(kKnobAir, c.value);
         EXPECT_EQ(engine.knob(kKnobAir), c.stored) << c.value;
     }
@@ -39,8 +36,7 @@ TEST(SetKnob, ClampsAndIgnoresBadIndicesAndNaN)
     }
 }
 
-TEST(SetKnob, TakesEffectAtTheStartOfTheNextBlock)
-{
+TEST(SetKnob, TakesEffectAtTheStartOfTheNextBlock) {
     VocalEngine engine;
     ASSERT_TRUE(engine.prepare(48000.0f));
     const float thresholdAtHome = engine.channels[0].compressor.thresholdDb;
@@ -54,8 +50,7 @@ TEST(SetKnob, TakesEffectAtTheStartOfTheNextBlock)
     EXPECT_EQ(engine.channels[1].compressor.thresholdDb, -26.0f);
 }
 
-TEST(SetKnob, BeforePrepareIsAppliedByPrepare)
-{
+TEST(SetKnob, BeforePrepareIsAppliedByPrepare) {
     VocalEngine engine;
     engine.setKnob(kKnobLow, 1.0f);
     ASSERT_TRUE(engine.prepare(48000.0f));

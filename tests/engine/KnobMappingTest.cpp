@@ -8,20 +8,15 @@
 namespace orvik {
 namespace {
 
-float pow10f(float exponent)
-{
-    return static_cast<float>(std::pow(10.0, static_cast<double>(exponent)));
-}
+float pow10f(float exponent) { return static_cast<float>(std::pow(10.0, static_cast<double>(exponent))); }
 
-TEST(HomePosition, FollowsTheFloat32StrictComparison)
-{
+TEST(HomePosition, FollowsTheFloat32StrictComparison) {
     struct Case {
         float k;
         bool home;
     };
-    for (const Case c : {Case{0.5f, true}, Case{0.49f, true}, Case{0.51f, true},
-                         Case{0.52f, true}, Case{0.48f, false}, Case{0.53f, false},
-                         Case{0.0f, false}, Case{1.0f, false}})
+    for (const Case c : {Case{0.5f, true}, Case{0.49f, true}, Case{0.51f, true}, Case{0.52f, true}, Case{0.48f, false},
+                         Case{0.53f, false}, Case{0.0f, false}, Case{1.0f, false}})
         EXPECT_EQ(isHomePosition(c.k), c.home) << c.k;
 }
 
@@ -32,26 +27,21 @@ struct SettingsCase {
     float glueMakeup, peakThresholdDb;
 };
 
-TEST(KnobMapping, SettingsAtAllKnobsZeroHalfAndOne)
-{
+TEST(KnobMapping, SettingsAtAllKnobsZeroHalfAndOne) {
     // The formulas' float32 results are the reference where a value is written as 10^x.
     const SettingsCase cases[] = {
         {0.0f, 40.0f, -12.0f, 1.5f, 1.0f, -4.5f, -0.8f, -18.0f, 4.5f, 4.5f, pow10f(0.1f), -10.0f},
-        {0.5f, 97.0f, -18.0f, 3.0f, 1.8197008f, 1.5f, 0.8f, -26.5f, 3.3f, 3.1f, 1.4125376f,
-         -8.0f},
-        {1.0f, 180.0f, -26.0f, 5.0f, pow10f(6.0f / 20.0f), 1.5f, 3.2f, -38.0f, 2.0f, 2.5f,
-         pow10f(4.0f / 20.0f), -6.0f},
+        {0.5f, 97.0f, -18.0f, 3.0f, 1.8197008f, 1.5f, 0.8f, -26.5f, 3.3f, 3.1f, 1.4125376f, -8.0f},
+        {1.0f, 180.0f, -26.0f, 5.0f, pow10f(6.0f / 20.0f), 1.5f, 3.2f, -38.0f, 2.0f, 2.5f, pow10f(4.0f / 20.0f), -6.0f},
     };
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.knob);
         VocalEngine engine;
-        for (int32_t i = 0; i < kNumKnobs; ++i)
-            engine.setKnob(i, c.knob);
+        for (int32_t i = 0; i < kNumKnobs; ++i) engine.setKnob(i, c.knob);
         engine.updateSettings();
 
         float knobs[kNumKnobs];
-        for (float& k : knobs)
-            k = c.knob;
+        for (float& k : knobs) k = c.knob;
         const StripSettings s = deriveStripSettings(knobs);
         EXPECT_EQ(s.lowCutHz, c.lowCutHz);
         EXPECT_EQ(s.presenceDb, c.presenceDb);
@@ -75,8 +65,7 @@ TEST(KnobMapping, SettingsAtAllKnobsZeroHalfAndOne)
     }
 }
 
-TEST(KnobMapping, HomeValuesReplaceTheFormulaForBothValuesOfAKnob)
-{
+TEST(KnobMapping, HomeValuesReplaceTheFormulaForBothValuesOfAKnob) {
     float knobs[kNumKnobs] = {0.52f, 0.52f, 0.52f, 0.52f, 0.52f, 0.52f, 0.52f, 0.52f};
     StripSettings s = deriveStripSettings(knobs);
     EXPECT_EQ(s.lowCutHz, 97.0f);
@@ -89,8 +78,7 @@ TEST(KnobMapping, HomeValuesReplaceTheFormulaForBothValuesOfAKnob)
     EXPECT_EQ(s.bodyLowCutDb, 3.3f);
     EXPECT_EQ(s.bodyMidCutDb, 3.1f);
 
-    for (float& k : knobs)
-        k = 0.53f;
+    for (float& k : knobs) k = 0.53f;
     s = deriveStripSettings(knobs);
     EXPECT_EQ(s.lowCutHz, 40.0f + 0.53f * 140.0f);
     EXPECT_EQ(s.compRatio, 0.53f * 3.5f + 1.5f);
@@ -98,8 +86,7 @@ TEST(KnobMapping, HomeValuesReplaceTheFormulaForBothValuesOfAKnob)
     EXPECT_EQ(s.bodyMidCutDb, 2.0f * (1.0f - 0.53f) + 2.5f);
 }
 
-TEST(KnobMapping, CoefficientsAt48kHzHome)
-{
+TEST(KnobMapping, CoefficientsAt48kHzHome) {
     VocalEngine engine;
     ASSERT_TRUE(engine.prepare(48000.0f));
     for (const ChannelState& ch : engine.channels) {
@@ -118,21 +105,16 @@ TEST(KnobMapping, CoefficientsAt48kHzHome)
         EXPECT_NEAR(ch.compressor.attackCoeff, 0.0020769f, 1e-7f);
         EXPECT_NEAR(ch.smoothingCoeff, 0.2323470f, 1e-7f);
     }
-    EXPECT_EQ(std::memcmp(&engine.channels[0].lowCut, &engine.channels[1].lowCut,
-                          sizeof(BiquadSection)),
-              0);
+    EXPECT_EQ(std::memcmp(&engine.channels[0].lowCut, &engine.channels[1].lowCut, sizeof(BiquadSection)), 0);
 }
 
-TEST(KnobMapping, TimeCoefficientIsTheFractionPerSample)
-{
+TEST(KnobMapping, TimeCoefficientIsTheFractionPerSample) {
     EXPECT_EQ(timeCoefficient(0.01f, 48000.0f),
               1.0f - static_cast<float>(std::exp(static_cast<double>(-1.0f / 481.0f))));
-    EXPECT_EQ(timeCoefficient(0.0f, 48000.0f),
-              1.0f - static_cast<float>(std::exp(-1.0)));
+    EXPECT_EQ(timeCoefficient(0.0f, 48000.0f), 1.0f - static_cast<float>(std::exp(-1.0)));
 }
 
-TEST(KnobMapping, CornersAreClampedBelowNyquistAt8kHz)
-{
+TEST(KnobMapping, CornersAreClampedBelowNyquistAt8kHz) {
     VocalEngine engine;
     ASSERT_TRUE(engine.prepare(8000.0f));
     const ChannelState& ch = engine.channels[0];
@@ -152,18 +134,16 @@ TEST(KnobMapping, CornersAreClampedBelowNyquistAt8kHz)
     const auto noAlpha = [](float) { return 0.0f; };
 
     EXPECT_TRUE(same(ch.sibilanceSplit, design(BiquadShape::highPass, 3600.0f, hpAlpha, 0.0f)));
-    EXPECT_TRUE(same(ch.air, design(BiquadShape::highShelf, 3600.0f, noAlpha,
-                                    pow10f(0.8f / 40.0f))));
-    EXPECT_TRUE(same(ch.presence, design(BiquadShape::peaking, 3200.0f,
-                                         [](float sn) { return sn / 1.8f; },
-                                         pow10f(1.5f / 40.0f))));
-    EXPECT_TRUE(same(ch.midCut, design(BiquadShape::peaking, 1000.0f,
-                                       [](float sn) { return 0.25f * sn; }, 0.7943282f)));
+    EXPECT_TRUE(same(ch.air, design(BiquadShape::highShelf, 3600.0f, noAlpha, pow10f(0.8f / 40.0f))));
+    EXPECT_TRUE(same(ch.presence,
+                     design(
+                         BiquadShape::peaking, 3200.0f, [](float sn) { return sn / 1.8f; }, pow10f(1.5f / 40.0f))));
+    EXPECT_TRUE(same(ch.midCut, design(
+                                    BiquadShape::peaking, 1000.0f, [](float sn) { return 0.25f * sn; }, 0.7943282f)));
     EXPECT_TRUE(same(ch.lowCut, design(BiquadShape::highPass, 97.0f, hpAlpha, 0.0f)));
 }
 
-TEST(KnobMapping, ShelfAndPeakAtUnityGainPassEverything)
-{
+TEST(KnobMapping, ShelfAndPeakAtUnityGainPassEverything) {
     // Each shape at 0 dB must reduce to b = a (a pure pass-through up to rounding).
     const float sn = 0.5f, cs = 0.8660254f;
     for (BiquadShape shape : {BiquadShape::peaking, BiquadShape::highShelf}) {
@@ -180,8 +160,7 @@ struct BlockCase {
     float delayMix, reverbMix, outputGain;
 };
 
-TEST(BlockValues, MixesAndOutputGain)
-{
+TEST(BlockValues, MixesAndOutputGain) {
     const BlockCase cases[] = {
         {0.5f, 0.5f, 0.5f, 0.026915353f, 0.049545012f, 1.0f},
         {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.25118864f},

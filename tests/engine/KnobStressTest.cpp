@@ -14,15 +14,12 @@
 namespace orvik {
 namespace {
 
-bool sameSettings(const ChannelState& a, const ChannelState& b)
-{
-    const BiquadSection* sa[] = {&a.lowCut, &a.bodyLow, &a.bodyMid, &a.midCut,
-                                 &a.presence, &a.air, &a.sibilanceSplit};
-    const BiquadSection* sb[] = {&b.lowCut, &b.bodyLow, &b.bodyMid, &b.midCut,
-                                 &b.presence, &b.air, &b.sibilanceSplit};
+bool sameSettings(const ChannelState& a, const ChannelState& b) {
+    const BiquadSection* sa[] = {&a.lowCut, &a.bodyLow, &a.bodyMid, &a.midCut, &a.presence, &a.air, &a.sibilanceSplit};
+    const BiquadSection* sb[] = {&b.lowCut, &b.bodyLow, &b.bodyMid, &b.midCut, &b.presence, &b.air, &b.sibilanceSplit};
     for (int i = 0; i < 7; ++i) {
-        if (sa[i]->b0 != sb[i]->b0 || sa[i]->b1 != sb[i]->b1 || sa[i]->b2 != sb[i]->b2 ||
-            sa[i]->a1 != sb[i]->a1 || sa[i]->a2 != sb[i]->a2)
+        if (sa[i]->b0 != sb[i]->b0 || sa[i]->b1 != sb[i]->b1 || sa[i]->b2 != sb[i]->b2 || sa[i]->a1 != sb[i]->a1 ||
+            sa[i]->a2 != sb[i]->a2)
             return false;
     }
     const CompressorStage* ca[] = {&a.compressor, &a.glue, &a.peak, &a.deEsser};
@@ -36,8 +33,7 @@ bool sameSettings(const ChannelState& a, const ChannelState& b)
     return a.smoothingCoeff == b.smoothingCoeff;
 }
 
-TEST(KnobHandOverStress, TwoWritersAndAProcessor)
-{
+TEST(KnobHandOverStress, TwoWritersAndAProcessor) {
     VocalEngine engine;
     ASSERT_TRUE(engine.prepare(48000.0f));
 
@@ -46,8 +42,7 @@ TEST(KnobHandOverStress, TwoWritersAndAProcessor)
         std::mt19937 gen(seed);
         std::uniform_real_distribution<float> value(-0.2f, 1.2f);
         std::uniform_int_distribution<int32_t> offset(0, 3);
-        while (!stop.load(std::memory_order_relaxed))
-            engine.setKnob(firstKnob + offset(gen), value(gen));
+        while (!stop.load(std::memory_order_relaxed)) engine.setKnob(firstKnob + offset(gen), value(gen));
     };
 
     int32_t blocks = 0;
@@ -86,8 +81,7 @@ TEST(KnobHandOverStress, TwoWritersAndAProcessor)
     float left[8] = {}, right[8] = {};
     engine.process(left, right, 8);
     VocalEngine reference;
-    for (int32_t i = 0; i < kNumKnobs; ++i)
-        reference.setKnob(i, engine.knob(i));
+    for (int32_t i = 0; i < kNumKnobs; ++i) reference.setKnob(i, engine.knob(i));
     ASSERT_TRUE(reference.prepare(48000.0f));
     EXPECT_TRUE(sameSettings(engine.channels[0], reference.channels[0]));
     EXPECT_TRUE(sameSettings(engine.channels[1], reference.channels[1]));

@@ -15,8 +15,7 @@ using f32::simd::Path;
 
 struct Digest {
     uint64_t h = 1469598103934665603ull;  // FNV-1a over the result bits
-    void add(float v)
-    {
+    void add(float v) {
         uint32_t b;
         std::memcpy(&b, &v, sizeof b);
         for (int i = 0; i < 4; ++i) {
@@ -27,8 +26,7 @@ struct Digest {
 };
 
 // Every 1021st float bit pattern: all binades, signs, specials and out-of-range values.
-std::vector<float> inputs()
-{
+std::vector<float> inputs() {
     std::vector<float> v;
     for (uint64_t b = 0; b <= 0xFFFFFFFFull; b += 1021) {
         float x;
@@ -47,8 +45,7 @@ struct Function {
 
 }  // namespace
 
-int main()
-{
+int main() {
     const Function functions[] = {
         {"log10", f32::log10, f32::simd::log10}, {"exp10", f32::exp10, f32::simd::exp10},
         {"exp", f32::exp, f32::simd::exp},       {"sin", f32::sin, f32::simd::sin},
@@ -58,8 +55,7 @@ int main()
     std::vector<float> out(in.size());
     for (const Function& f : functions) {
         Digest scalar;
-        for (const float x : in)
-            scalar.add(f.scalar(x));
+        for (const float x : in) scalar.add(f.scalar(x));
         std::printf("%-6s scalar %016llx\n", f.name, static_cast<unsigned long long>(scalar.h));
         for (const Path path : {Path::sse2, Path::avx2, Path::avx512}) {
             const char* name = path == Path::avx512 ? "avx512" : path == Path::avx2 ? "avx2" : "sse2";
@@ -73,8 +69,7 @@ int main()
                 f.array(path, in.data() + i, out.data() + i, n);
             }
             Digest d;
-            for (const float v : out)
-                d.add(v);
+            for (const float v : out) d.add(v);
             std::printf("%-6s %-6s %016llx\n", f.name, name, static_cast<unsigned long long>(d.h));
         }
     }

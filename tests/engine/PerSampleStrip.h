@@ -23,8 +23,7 @@ struct EngineMath {
 
 // Level of a single sample; -120 dB at or below 1e-8.
 template <typename Math = EngineMath>
-float levelDb(float v) noexcept
-{
+float levelDb(float v) noexcept {
     const float magnitude = std::fabs(v);
     return magnitude > 0.00000001f ? 20.0f * Math::log10(magnitude) : -120.0f;
 }
@@ -32,19 +31,16 @@ float levelDb(float v) noexcept
 // Moves the envelope towards the sample's level (release when the level is not above it) and
 // returns the gain; the caller applies it.
 template <typename Math = EngineMath>
-float runStage(CompressorStage& c, float v) noexcept
-{
+float runStage(CompressorStage& c, float v) noexcept {
     const float level = levelDb<Math>(v);
     const float coeff = level > c.envelopeDb ? c.attackCoeff : c.releaseCoeff;
     c.envelopeDb = c.envelopeDb + (level - c.envelopeDb) * coeff;
     const float over = c.envelopeDb - c.thresholdDb;
-    if (over > 0.0f)
-        return Math::exp10(((-over) * (1.0f - 1.0f / c.ratio)) / 20.0f);
+    if (over > 0.0f) return Math::exp10(((-over) * (1.0f - 1.0f / c.ratio)) / 20.0f);
     return 1.0f;
 }
 
-inline float runSection(BiquadSection& s, float u) noexcept
-{
+inline float runSection(BiquadSection& s, float u) noexcept {
     const float y = s.b0 * u + s.z1;
     s.z1 = (s.b1 * u - s.a1 * y) + s.z2;
     s.z2 = s.b2 * u - s.a2 * y;
@@ -52,9 +48,7 @@ inline float runSection(BiquadSection& s, float u) noexcept
 }
 
 template <typename Math = EngineMath>
-float processFrame(float fs, const BlockValues& block, ChannelState& ch, ReverbState& rv, float x,
-                   bool left) noexcept
-{
+float processFrame(float fs, const BlockValues& block, ChannelState& ch, ReverbState& rv, float x, bool left) noexcept {
     const float u1 = runSection(ch.lowCut, x);
     const float u2 = runSection(ch.bodyLow, u1);
     const float u3 = runSection(ch.bodyMid, u2);
@@ -73,8 +67,7 @@ float processFrame(float fs, const BlockValues& block, ChannelState& ch, ReverbS
     const float c4 = (g * c3) * ch.peak.makeupGain;
 
     float p = 1.2566371f / fs + ch.lfoPhase;
-    if (p > 6.2831855f)
-        p = p - 6.2831855f;
+    if (p > 6.2831855f) p = p - 6.2831855f;
     ch.lfoPhase = p;
     const float sine = Math::sin((left ? 0.0f : 1.7f) + p);
     const float v = Math::cos(((sine * 0.5f + 0.5f) * (fs * 0.0025f)) * 0.01f);
@@ -85,8 +78,7 @@ float processFrame(float fs, const BlockValues& block, ChannelState& ch, ReverbS
 
     const int32_t n = ch.delayLine.size();
     int32_t r = ch.delayWriteIndex - block.delaySamples;
-    while (r < 0)
-        r += n;
+    while (r < 0) r += n;
     const float e = ch.delayLine[r];
     ch.delayLine[ch.delayWriteIndex] = block.delayFeedback * e + m;
     ch.delayWriteIndex = (ch.delayWriteIndex + 1) % n;
@@ -122,16 +114,13 @@ float processFrame(float fs, const BlockValues& block, ChannelState& ch, ReverbS
 // One block through a prepared engine's memories, in place, frame by frame. Knob changes must
 // have been applied (updateSettings) beforehand.
 template <typename Math = EngineMath>
-void processBlock(VocalEngine& engine, float* left, float* right, int32_t n) noexcept
-{
+void processBlock(VocalEngine& engine, float* left, float* right, int32_t n) noexcept {
     const BlockValues block = engine.blockValues();
     for (int32_t f = 0; f < n; ++f) {
         const float xl = std::isfinite(left[f]) ? left[f] : 0.0f;
-        left[f] = processFrame<Math>(engine.sampleRate, block, engine.channels[0], engine.reverbs[0],
-                                     xl, true);
+        left[f] = processFrame<Math>(engine.sampleRate, block, engine.channels[0], engine.reverbs[0], xl, true);
         const float xr = std::isfinite(right[f]) ? right[f] : 0.0f;
-        right[f] = processFrame<Math>(engine.sampleRate, block, engine.channels[1],
-                                      engine.reverbs[1], xr, false);
+        right[f] = processFrame<Math>(engine.sampleRate, block, engine.channels[1], engine.reverbs[1], xr, false);
     }
 }
 

@@ -10,45 +10,35 @@ namespace orvik {
 namespace {
 
 template <typename Visit>
-void forEachBuffer(VocalEngine& engine, Visit visit)
-{
-    for (ChannelState& ch : engine.channels)
-        visit(ch.delayLine);
+void forEachBuffer(VocalEngine& engine, Visit visit) {
+    for (ChannelState& ch : engine.channels) visit(ch.delayLine);
     for (ReverbState& rv : engine.reverbs) {
-        for (SampleBuffer& b : rv.combBuffer)
-            visit(b);
-        for (SampleBuffer& b : rv.allpassBuffer)
-            visit(b);
+        for (SampleBuffer& b : rv.combBuffer) visit(b);
+        for (SampleBuffer& b : rv.allpassBuffer) visit(b);
     }
 }
 
-bool allZero(const SampleBuffer& b)
-{
+bool allZero(const SampleBuffer& b) {
     for (int32_t i = 0; i < b.size(); ++i)
-        if (b[i] != 0.0f)
-            return false;
+        if (b[i] != 0.0f) return false;
     return true;
 }
 
-void runNoise(VocalEngine& engine, std::size_t frames)
-{
+void runNoise(VocalEngine& engine, std::size_t frames) {
     test::render(engine, test::noise(frames, 0.5f, 3), test::noise(frames, 0.5f, 4), 256);
 }
 
-TEST(Prepare, SizesDelayLinesToOneSecondPlusEightAndReverbToFixedLengths)
-{
+TEST(Prepare, SizesDelayLinesToOneSecondPlusEightAndReverbToFixedLengths) {
     struct Case {
         float rate;
         int32_t delayLength;
     };
-    for (const Case c : {Case{48000.0f, 48008}, Case{44100.0f, 44108}, Case{8000.0f, 8008},
-                         Case{1.0f, 9}}) {
+    for (const Case c : {Case{48000.0f, 48008}, Case{44100.0f, 44108}, Case{8000.0f, 8008}, Case{1.0f, 9}}) {
         VocalEngine engine;
         ASSERT_TRUE(engine.prepare(c.rate));
         EXPECT_TRUE(engine.prepared);
         EXPECT_EQ(engine.sampleRate, c.rate);
-        for (const ChannelState& ch : engine.channels)
-            EXPECT_EQ(ch.delayLine.size(), c.delayLength);
+        for (const ChannelState& ch : engine.channels) EXPECT_EQ(ch.delayLine.size(), c.delayLength);
         for (const ReverbState& rv : engine.reverbs) {
             EXPECT_EQ(rv.combBuffer[0].size(), 1557);
             EXPECT_EQ(rv.combBuffer[1].size(), 1617);
@@ -60,8 +50,7 @@ TEST(Prepare, SizesDelayLinesToOneSecondPlusEightAndReverbToFixedLengths)
     }
 }
 
-TEST(Prepare, TwiceAtTheSameRateClearsBuffersKeepsStorageAndCoefficients)
-{
+TEST(Prepare, TwiceAtTheSameRateClearsBuffersKeepsStorageAndCoefficients) {
     VocalEngine engine;
     ASSERT_TRUE(engine.prepare(48000.0f));
     const float* storage = engine.channels[0].delayLine.data();
@@ -81,8 +70,7 @@ TEST(Prepare, TwiceAtTheSameRateClearsBuffersKeepsStorageAndCoefficients)
         }
 }
 
-TEST(Prepare, ALowerRateReusesStorage)
-{
+TEST(Prepare, ALowerRateReusesStorage) {
     VocalEngine engine;
     ASSERT_TRUE(engine.prepare(96000.0f));
     const float* storage = engine.channels[1].delayLine.data();
@@ -91,8 +79,7 @@ TEST(Prepare, ALowerRateReusesStorage)
     EXPECT_EQ(engine.channels[1].delayLine.size(), 44108);
 }
 
-TEST(Reset, ClearsMemoriesAndKeepsKnobsCoefficientsAndSizes)
-{
+TEST(Reset, ClearsMemoriesAndKeepsKnobsCoefficientsAndSizes) {
     VocalEngine engine;
     engine.setKnob(kKnobComp, 0.8f);
     ASSERT_TRUE(engine.prepare(48000.0f));
@@ -104,8 +91,8 @@ TEST(Reset, ClearsMemoriesAndKeepsKnobsCoefficientsAndSizes)
     for (const ChannelState& ch : engine.channels) {
         for (const CompressorStage* c : {&ch.compressor, &ch.glue, &ch.peak, &ch.deEsser})
             EXPECT_EQ(c->envelopeDb, -60.0f);
-        for (const BiquadSection* s : {&ch.lowCut, &ch.bodyLow, &ch.bodyMid, &ch.midCut,
-                                       &ch.presence, &ch.air, &ch.sibilanceSplit}) {
+        for (const BiquadSection* s :
+             {&ch.lowCut, &ch.bodyLow, &ch.bodyMid, &ch.midCut, &ch.presence, &ch.air, &ch.sibilanceSplit}) {
             EXPECT_EQ(s->z1, 0.0f);
             EXPECT_EQ(s->z2, 0.0f);
         }
@@ -122,8 +109,7 @@ TEST(Reset, ClearsMemoriesAndKeepsKnobsCoefficientsAndSizes)
     EXPECT_TRUE(engine.prepared);
 }
 
-TEST(Prepare, RejectsUnusableRatesAndKeepsThePreviousOnes)
-{
+TEST(Prepare, RejectsUnusableRatesAndKeepsThePreviousOnes) {
     const float inf = std::numeric_limits<float>::infinity();
     const float rates[] = {0.0f,   -0.0f, -48000.0f, std::nanf(""), inf,    -inf,
                            1e-40f, 0.5f,  3.0e9f,    2147483648.0f, 2.3e8f, 3072001.0f};
@@ -136,15 +122,13 @@ TEST(Prepare, RejectsUnusableRatesAndKeepsThePreviousOnes)
         EXPECT_EQ(engine.channels[0].delayLine.size(), 44108);
         EXPECT_EQ(engine.blockValues().delaySamples, 11025);
 
-        const test::Stereo out =
-            test::render(engine, test::noise(4096, 0.9f), test::noise(4096, 0.9f, 2), 512);
+        const test::Stereo out = test::render(engine, test::noise(4096, 0.9f), test::noise(4096, 0.9f, 2), 512);
         for (std::size_t i = 0; i < out.left.size(); ++i)
             ASSERT_TRUE(std::isfinite(out.left[i]) && std::isfinite(out.right[i]));
     }
 }
 
-TEST(Prepare, AcceptsRatesUpToSixtyFourTimes48kHz)
-{
+TEST(Prepare, AcceptsRatesUpToSixtyFourTimes48kHz) {
     for (float rate : {1.0f, 8000.0f, 384000.0f, 3072000.0f}) {
         SCOPED_TRACE(rate);
         VocalEngine engine;
@@ -153,8 +137,7 @@ TEST(Prepare, AcceptsRatesUpToSixtyFourTimes48kHz)
     }
 }
 
-TEST(Prepare, NeverPreparedEngineWithAnUnusableRatePassesAudioThrough)
-{
+TEST(Prepare, NeverPreparedEngineWithAnUnusableRatePassesAudioThrough) {
     VocalEngine engine;
     engine.sampleRate = -1.0f;
     const std::vector<float> in = test::noise(300, 0.5f);
@@ -164,18 +147,14 @@ TEST(Prepare, NeverPreparedEngineWithAnUnusableRatePassesAudioThrough)
     EXPECT_EQ(out.right, in);
 }
 
-float* failingAllocator(std::size_t) noexcept
-{
-    return nullptr;
-}
+float* failingAllocator(std::size_t) noexcept { return nullptr; }
 
 class AllocationFailure : public ::testing::Test {
 protected:
     void TearDown() override { setSampleAllocator(nullptr); }
 };
 
-TEST_F(AllocationFailure, FirstPrepareFailsAndProcessingPassesThroughUntilMemoryReturns)
-{
+TEST_F(AllocationFailure, FirstPrepareFailsAndProcessingPassesThroughUntilMemoryReturns) {
     VocalEngine engine;
     setSampleAllocator(&failingAllocator);
     EXPECT_FALSE(engine.prepare(48000.0f));
@@ -193,8 +172,7 @@ TEST_F(AllocationFailure, FirstPrepareFailsAndProcessingPassesThroughUntilMemory
     EXPECT_NE(out.left, in);
 }
 
-TEST_F(AllocationFailure, GrowingKeepsThePreviousRateAndBuffersShrinkingStillWorks)
-{
+TEST_F(AllocationFailure, GrowingKeepsThePreviousRateAndBuffersShrinkingStillWorks) {
     VocalEngine engine;
     ASSERT_TRUE(engine.prepare(44100.0f));
     runNoise(engine, 5000);

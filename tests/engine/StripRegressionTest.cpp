@@ -27,8 +27,7 @@ struct Scenario {
 // FNV-1a over the bits of every sample.
 class Digest {
 public:
-    void add(const float* samples, int32_t n) noexcept
-    {
+    void add(const float* samples, int32_t n) noexcept {
         for (int32_t i = 0; i < n; ++i) {
             uint32_t bits = 0;
             std::memcpy(&bits, &samples[i], sizeof bits);
@@ -46,8 +45,7 @@ private:
 
 // Renders the varied programme; `perSample` runs the plain per-sample strip on the engine's
 // memories instead of the engine's own block-wise processing.
-uint64_t render(const Scenario& s, bool perSample)
-{
+uint64_t render(const Scenario& s, bool perSample) {
     VocalEngine engine;
     engine.prepare(s.rate);
     const auto frames = static_cast<uint32_t>(s.seconds * s.rate);
@@ -57,8 +55,7 @@ uint64_t render(const Scenario& s, bool perSample)
     for (uint32_t start = 0; start < frames; start += static_cast<uint32_t>(s.blockSize)) {
         const auto n = static_cast<int32_t>(std::min<uint32_t>(frames - start, s.blockSize));
         if (s.movingKnobs)
-            for (int k = 0; k < kNumKnobs; ++k)
-                engine.setKnob(k, varied::knob(start, k, s.rate));
+            for (int k = 0; k < kNumKnobs; ++k) engine.setKnob(k, varied::knob(start, k, s.rate));
         for (int32_t i = 0; i < n; ++i) {
             left[i] = s.inputGain * varied::sample(start + i, 0, s.rate);
             right[i] = s.inputGain * varied::sample(start + i, 1, s.rate);
@@ -87,29 +84,23 @@ const Scenario kScenarios[] = {
     {"high_rate_768k_4096", 768000.0f, 4096, 1.5, true, 1.0f, 0x11735f7ba703b9e7},
 };
 
-TEST(StripRegression, BlockWiseStripMatchesThePerSampleStrip)
-{
-    for (const Scenario& s : kScenarios)
-        EXPECT_EQ(render(s, false), render(s, true)) << s.name;
+TEST(StripRegression, BlockWiseStripMatchesThePerSampleStrip) {
+    for (const Scenario& s : kScenarios) EXPECT_EQ(render(s, false), render(s, true)) << s.name;
 }
 
 // Rates at which the echo (a quarter second) is shorter than the engine's chunk of 128 frames, so
 // that reads of the delay line meet writes of the same chunk; odd block sizes for partial chunks.
-TEST(StripRegression, EchoesShorterThanAChunkMatchThePerSampleStrip)
-{
+TEST(StripRegression, EchoesShorterThanAChunkMatchThePerSampleStrip) {
     const Scenario cases[] = {
         {"echo_100_at_400", 400.0f, 512, 20.0, true, 1.0f, 0},
         {"echo_5_at_20", 20.0f, 300, 120.0, true, 4.0f, 0},
     };
-    for (const Scenario& s : cases)
-        EXPECT_EQ(render(s, false), render(s, true)) << s.name;
+    for (const Scenario& s : cases) EXPECT_EQ(render(s, false), render(s, true)) << s.name;
 }
 
-TEST(StripRegression, OutputIsWhatItWas)
-{
+TEST(StripRegression, OutputIsWhatItWas) {
     for (const Scenario& s : kScenarios)
-        EXPECT_EQ(render(s, false), s.digest)
-            << s.name << ": 0x" << std::hex << render(s, false);
+        EXPECT_EQ(render(s, false), s.digest) << s.name << ": 0x" << std::hex << render(s, false);
 }
 
 }  // namespace

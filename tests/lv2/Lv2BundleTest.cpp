@@ -34,7 +34,7 @@ std::string lower(std::string text) {
 
 std::vector<std::string> strings(const LilvNodes* nodes) {
     std::vector<std::string> result;
-    LILV_FOREACH (nodes, i, nodes) result.emplace_back(lilv_node_as_string(lilv_nodes_get(nodes, i)));
+    LILV_FOREACH(nodes, i, nodes) result.emplace_back(lilv_node_as_string(lilv_nodes_get(nodes, i)));
     std::sort(result.begin(), result.end());
     return result;
 }
@@ -50,7 +50,11 @@ protected:
 };
 
 TEST_F(Lv2Bundles, BothPluginsAreFoundOnTheLv2PathAndVerify) {
-    struct Case { const char* uri; const char* name; const char* bundle; } const cases[] = {
+    struct Case {
+        const char* uri;
+        const char* name;
+        const char* bundle;
+    } const cases[] = {
         {ORVIK_LV2_URI, "Orvik Vocal GOLD", "/OrvikVocal.lv2/"},
         {TOLVANEX_LV2_URI, "Tolvanex", "/Tolvanex.lv2/"},
     };
@@ -95,8 +99,11 @@ TEST_F(Lv2Bundles, OrvikVocalPortsAreTheKnobsStereoAudioAndTheHostsBypass) {
         lilv_node_free(min);
         lilv_node_free(max);
     }
-    struct AudioCase { uint32_t index; const char* symbol; bool isInput; } const audioPorts[] = {
-        {8, "in_l", true}, {9, "in_r", true}, {10, "out_l", false}, {11, "out_r", false}};
+    struct AudioCase {
+        uint32_t index;
+        const char* symbol;
+        bool isInput;
+    } const audioPorts[] = {{8, "in_l", true}, {9, "in_r", true}, {10, "out_l", false}, {11, "out_r", false}};
     for (const AudioCase& a : audioPorts) {
         const LilvPort* port = lilv_plugin_get_port_by_index(plugin, a.index);
         EXPECT_TRUE(lilv_port_is_a(plugin, port, audio.get())) << a.symbol;
@@ -145,10 +152,10 @@ TEST_F(Lv2Bundles, OrvikVocalNeedsOnlyAUridMapAndOffersStateAndAnX11Ui) {
     EXPECT_EQ(uiRequires, (std::vector<std::string>{LV2_UI__idleInterface, LV2_UI__parent}));
     const std::vector<std::string> uiOffers = world.objects(lilv_ui_get_uri(ui), LV2_CORE__extensionData);
     EXPECT_EQ(uiOffers, std::vector<std::string>{LV2_UI__idleInterface});
-    const std::vector<std::string> instanceAccess =
-        world.objects(lilv_ui_get_uri(ui), LV2_CORE__optionalFeature);
+    const std::vector<std::string> instanceAccess = world.objects(lilv_ui_get_uri(ui), LV2_CORE__optionalFeature);
     EXPECT_EQ(std::count(instanceAccess.begin(), instanceAccess.end(),
-                         std::string("http://lv2plug.in/ns/ext/instance-access")), 0)
+                         std::string("http://lv2plug.in/ns/ext/instance-access")),
+              0)
         << "the UI never touches the instance";
     lilv_uis_free(uis);
 }
@@ -165,8 +172,7 @@ TEST_F(Lv2Bundles, TolvanexHasTheVst3ParametersAndFactoryPresets) {
         << "the host's bypass switch";
 
     std::vector<std::string> expected;
-    for (const auto& info : tolvanex::parameterTable)
-        expected.push_back(std::string(TOLVANEX_LV2_URI) + ":" + info.id);
+    for (const auto& info : tolvanex::parameterTable) expected.push_back(std::string(TOLVANEX_LV2_URI) + ":" + info.id);
     std::sort(expected.begin(), expected.end());
     std::vector<std::string> writable = world.objects(lilv_plugin_get_uri(plugin), LV2_PATCH__writable);
     std::sort(writable.begin(), writable.end());

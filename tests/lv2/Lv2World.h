@@ -42,7 +42,7 @@ public:
         const Node p = uri(predicate);
         const Nodes found{lilv_world_find_nodes(world, subject, p.get(), nullptr)};
         std::vector<std::string> result;
-        LILV_FOREACH (nodes, i, found.get()) result.emplace_back(lilv_node_as_string(lilv_nodes_get(found.get(), i)));
+        LILV_FOREACH(nodes, i, found.get()) result.emplace_back(lilv_node_as_string(lilv_nodes_get(found.get(), i)));
         return result;
     }
 

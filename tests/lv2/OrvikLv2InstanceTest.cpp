@@ -41,7 +41,8 @@ protected:
         }
         lilv_instance_connect_port(instance, kEnabledPort, &enabled);
         lilv_instance_activate(instance);
-        state = static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
+        state =
+            static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(instance, LV2_STATE__interface));
         ASSERT_NE(state, nullptr);
     }
     void TearDown() override {
@@ -153,17 +154,27 @@ TEST_F(OrvikLv2, RestoresAChunkAsEffSetChunkAndRefusesOthersUnchanged) {
         LV2_State_Status status;
         std::vector<float> knobsAfter;
     } const cases[] = {
-        {"32 bytes", {chunkKey, chunkType, chunkOf({0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f})},
-         LV2_STATE_SUCCESS, {0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f}},
-        {"40 bytes: the first 32 read", {chunkKey, chunkType, longer}, LV2_STATE_SUCCESS,
+        {"32 bytes",
+         {chunkKey, chunkType, chunkOf({0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f})},
+         LV2_STATE_SUCCESS,
          {0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f}},
-        {"out of range: clamped", {chunkKey, chunkType, chunkOf({-1.0f, 2.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f})},
-         LV2_STATE_SUCCESS, {0.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
+        {"40 bytes: the first 32 read",
+         {chunkKey, chunkType, longer},
+         LV2_STATE_SUCCESS,
+         {0.1f, 0.2f, 0.3f, 0.4f, 0.6f, 0.7f, 0.8f, 0.9f}},
+        {"out of range: clamped",
+         {chunkKey, chunkType, chunkOf({-1.0f, 2.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f})},
+         LV2_STATE_SUCCESS,
+         {0.0f, 1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}},
         {"31 bytes", {chunkKey, chunkType, std::vector<unsigned char>(31, 0)}, LV2_STATE_ERR_UNKNOWN, home},
-        {"another type", {chunkKey, urids.map(LV2_ATOM__String), chunkOf(std::vector<float>(8, 0.0f))},
-         LV2_STATE_ERR_BAD_TYPE, home},
-        {"no chunk property", {urids.map("urn:other#state"), chunkType, chunkOf(std::vector<float>(8, 0.0f))},
-         LV2_STATE_ERR_NO_PROPERTY, home},
+        {"another type",
+         {chunkKey, urids.map(LV2_ATOM__String), chunkOf(std::vector<float>(8, 0.0f))},
+         LV2_STATE_ERR_BAD_TYPE,
+         home},
+        {"no chunk property",
+         {urids.map("urn:other#state"), chunkType, chunkOf(std::vector<float>(8, 0.0f))},
+         LV2_STATE_ERR_NO_PROPERTY,
+         home},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,7 +199,10 @@ TEST_F(OrvikLv2, ARestoredStateHoldsUntilAKnobPortMoves) {
 }
 
 TEST_F(OrvikLv2, TheEnabledPortBypassesWithTheAudioUntouched) {
-    struct Case { float enabledValue; bool bypassed; } const cases[] = {
+    struct Case {
+        float enabledValue;
+        bool bypassed;
+    } const cases[] = {
         {0.0f, true}, {-1.0f, true}, {1.0f, false}, {0.25f, false}, {std::numeric_limits<float>::quiet_NaN(), false},
     };
     uint32_t offset = 0;

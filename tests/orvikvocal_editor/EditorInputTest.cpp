@@ -74,10 +74,13 @@ protected:
 };
 
 TEST(EditorMousePoint, LParamCarriesSigned16BitCoordinates) {
-    struct Case { uint64_t lParam; int32_t x, y; } const cases[] = {
+    struct Case {
+        uint64_t lParam;
+        int32_t x, y;
+    } const cases[] = {
         {0x00F2'00BCu, 188, 242},
-        {0xFFEC'FFFBu, -5, -20},                  // left of and above the window during a captured drag
-        {0xFFFF'FFFF'0001'0002u, 2, 1},           // bits above the low 32 play no part
+        {0xFFEC'FFFBu, -5, -20},         // left of and above the window during a captured drag
+        {0xFFFF'FFFF'0001'0002u, 2, 1},  // bits above the low 32 play no part
         {0x8000'7FFFu, 32767, -32768},
     };
     for (const Case& c : cases) {
@@ -88,8 +91,15 @@ TEST(EditorMousePoint, LParamCarriesSigned16BitCoordinates) {
 }
 
 TEST(EditorDoubleClick, SecondPressWithin400MsAndFourPixelsOfTheFirst) {
-    struct Press { uint32_t time; int32_t x, y; bool doubleClick; };
-    struct Case { const char* what; std::vector<Press> presses; } const cases[] = {
+    struct Press {
+        uint32_t time;
+        int32_t x, y;
+        bool doubleClick;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Press> presses;
+    } const cases[] = {
         {"quick and still", {{1000, 249, 242, false}, {1150, 249, 242, true}}},
         {"400 ms is still a double-click", {{1000, 249, 242, false}, {1400, 253, 238, true}}},
         {"401 ms is two presses", {{1000, 249, 242, false}, {1401, 249, 242, false}}},
@@ -116,20 +126,15 @@ TEST(EditorDoubleClick, SecondPressWithin400MsAndFourPixelsOfTheFirst) {
 }
 
 TEST_F(EditorInput, HitTestReachesSixPixelsPastTheKnob) {
-    struct Case { int32_t x, y, knob; } const cases[] = {
-        {94, 242, 0},   // distance 28: the edge of knob 0's active circle
-        {96, 242, -1},  // 30 from knob 0, 31 from knob 1
-        {66, 214, 0},
-        {66, 213, -1},
-        {86, 262, -1},  // diagonal: 20² + 20² = 800 > 28² = 784
-        {85, 261, 0},   // 19² + 19² = 722
-        {155, 242, 1},
-        {493, 242, 7},
-        {521, 242, 7},
-        {522, 242, -1},
-        {280, 88, -1},  // the orb
-        {-32768, -32768, -1},
-        {32767, 32767, -1},
+    struct Case {
+        int32_t x, y, knob;
+    } const cases[] = {
+        {94, 242, 0},                                             // distance 28: the edge of knob 0's active circle
+        {96, 242, -1},                                            // 30 from knob 0, 31 from knob 1
+        {66, 214, 0},         {66, 213, -1},      {86, 262, -1},  // diagonal: 20² + 20² = 800 > 28² = 784
+        {85, 261, 0},                                             // 19² + 19² = 722
+        {155, 242, 1},        {493, 242, 7},      {521, 242, 7}, {522, 242, -1}, {280, 88, -1},  // the orb
+        {-32768, -32768, -1}, {32767, 32767, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(knobAt(state, c.x, c.y), c.knob) << c.x << ',' << c.y;
 }
@@ -192,8 +197,8 @@ TEST_F(EditorInput, DoubleClickSendsTheKnobHome) {
     EXPECT_EQ(engine.knob(3), 0.5f);
     EXPECT_TRUE(isHomePosition(engine.knob(3)));
     const std::vector<Event> expected = {
-        {Event::capture},           {Event::beginEdit, 3},       {Event::endEdit, 3}, {Event::release},
-        {Event::beginEdit, 3},      {Event::automate, 3, 0.5f},  {Event::endEdit, 3}, {Event::repaint},
+        {Event::capture},      {Event::beginEdit, 3},      {Event::endEdit, 3}, {Event::release},
+        {Event::beginEdit, 3}, {Event::automate, 3, 0.5f}, {Event::endEdit, 3}, {Event::repaint},
     };
     EXPECT_EQ(events, expected);
     EXPECT_FALSE(state.dragging);
@@ -234,7 +239,7 @@ TEST_F(EditorInput, InterruptedDragStillEndsTheHostGestureOnce) {
     down(432, 242);
     editorDragInterrupted(state);  // capture lost or window destroyed
     editorDragInterrupted(state);
-    up();                          // the release arrives late: nothing more
+    up();  // the release arrives late: nothing more
     const std::vector<Event> expected = {{Event::capture}, {Event::beginEdit, 6}, {Event::endEdit, 6}};
     EXPECT_EQ(events, expected);
     EXPECT_FALSE(state.dragging);
@@ -256,11 +261,13 @@ constexpr MouseModifiers kControl{false, true};
 
 TEST_F(EditorInput, HitTestsFollowTheScaledKnobs) {
     // Device pixels: the knob centres and their active circles (28 units) grow with the scale.
-    struct Case { double scale; int32_t x, y, knob; } const cases[] = {
-        {2.0, 132, 484, 0},  {2.0, 188, 484, 0},  {2.0, 189, 484, -1}, {2.0, 94, 242, -1},
-        {2.0, 986, 484, 7},  {2.0, 376, 428, 2},  {2.0, 376, 427, -1},
-        {1.5, 99, 363, 0},   {1.5, 141, 363, 0},  {1.5, 142, 363, -1}, {1.5, 282, 363, 2},
-        {4.0, 264, 968, 0},  {4.0, 376, 968, 0},  {4.0, 377, 968, -1},
+    struct Case {
+        double scale;
+        int32_t x, y, knob;
+    } const cases[] = {
+        {2.0, 132, 484, 0}, {2.0, 188, 484, 0},  {2.0, 189, 484, -1}, {2.0, 94, 242, -1},  {2.0, 986, 484, 7},
+        {2.0, 376, 428, 2}, {2.0, 376, 427, -1}, {1.5, 99, 363, 0},   {1.5, 141, 363, 0},  {1.5, 142, 363, -1},
+        {1.5, 282, 363, 2}, {4.0, 264, 968, 0},  {4.0, 376, 968, 0},  {4.0, 377, 968, -1},
     };
     for (const Case& c : cases) {
         state.scale = c.scale;
@@ -269,7 +276,11 @@ TEST_F(EditorInput, HitTestsFollowTheScaledKnobs) {
 }
 
 TEST_F(EditorInput, ADragCoversTheRangeIn200UnitsAtEveryScale) {
-    struct Case { double scale; int32_t travel; float change; } const cases[] = {
+    struct Case {
+        double scale;
+        int32_t travel;
+        float change;
+    } const cases[] = {
         {2.0, 20, 0.05f}, {2.0, 400, 1.0f}, {1.5, 30, 0.1f}, {1.25, 25, 0.1f}, {4.0, 8, 0.01f},
     };
     for (const Case& c : cases) {
@@ -313,16 +324,18 @@ TEST_F(EditorInput, ShiftMakesADragTenTimesFinerAndTogglingItMidDragDoesNotJump)
 }
 
 TEST_F(EditorInput, WheelTurnsTheKnobUnderThePointerInOneGesturePerNotch) {
-    struct Case { const char* what; float start; double notches; MouseModifiers modifiers; float value; };
+    struct Case {
+        const char* what;
+        float start;
+        double notches;
+        MouseModifiers modifiers;
+        float value;
+    };
     const Case cases[] = {
-        {"one notch up", 0.5f, 1.0, {}, 0.52f},
-        {"one notch down", 0.5f, -1.0, {}, 0.48f},
-        {"three notches at once", 0.5f, 3.0, {}, 0.56f},
-        {"a quarter notch of a smooth wheel", 0.5f, 0.25, {}, 0.505f},
-        {"Shift: a tenth", 0.5f, 1.0, kShift, 0.502f},
-        {"Shift, down", 0.3f, -2.0, kShift, 0.296f},
-        {"clamped at the top", 0.99f, 1.0, {}, 1.0f},
-        {"clamped at the bottom", 0.01f, -5.0, {}, 0.0f},
+        {"one notch up", 0.5f, 1.0, {}, 0.52f},          {"one notch down", 0.5f, -1.0, {}, 0.48f},
+        {"three notches at once", 0.5f, 3.0, {}, 0.56f}, {"a quarter notch of a smooth wheel", 0.5f, 0.25, {}, 0.505f},
+        {"Shift: a tenth", 0.5f, 1.0, kShift, 0.502f},   {"Shift, down", 0.3f, -2.0, kShift, 0.296f},
+        {"clamped at the top", 0.99f, 1.0, {}, 1.0f},    {"clamped at the bottom", 0.01f, -5.0, {}, 0.0f},
     };
     for (const Case& c : cases) {
         engine.setKnob(5, c.start);

@@ -25,7 +25,7 @@ TEST(EditorLayout, EightKnobsInOneRowAcrossTheFixedEditor) {
 
 TEST(EditorLayout, FollowsTheSizeWithTruncatingDivision) {
     EditorState state;
-    state.width = 200;   // (200 - 72) = 128: step 16, first 8 + 36
+    state.width = 200;  // (200 - 72) = 128: step 16, first 8 + 36
     state.height = 100;
     layoutKnobs(state);
     EXPECT_EQ(state.knobs[0].x, 44);

@@ -24,16 +24,26 @@ std::ostream& operator<<(std::ostream& out, Rgb c) {
 namespace {
 
 TEST(EditorPainter, RingColourFollowsTheValue) {
-    struct Case { float value; Rgb colour; } const cases[] = {
-        {0.0f, {80, 60, 120}},   {0.5f, {130, 100, 187}}, {1.0f, {180, 140, 255}},
-        {0.25f, {105, 80, 153}}, {-3.0f, {80, 60, 120}},  {7.0f, {180, 140, 255}},
+    struct Case {
+        float value;
+        Rgb colour;
+    } const cases[] = {
+        {0.0f, {80, 60, 120}},
+        {0.5f, {130, 100, 187}},
+        {1.0f, {180, 140, 255}},
+        {0.25f, {105, 80, 153}},
+        {-3.0f, {80, 60, 120}},
+        {7.0f, {180, 140, 255}},
         {std::numeric_limits<float>::quiet_NaN(), {80, 60, 120}},
     };
     for (const Case& c : cases) EXPECT_EQ(knobRingColour(c.value), c.colour) << c.value;
 }
 
 TEST(EditorPainter, PointerSweepsFromMinus140ToPlus140Degrees) {
-    struct Case { float value; int32_t x, y; } const cases[] = {
+    struct Case {
+        float value;
+        int32_t x, y;
+    } const cases[] = {
         {0.5f, 66, 242 - 15},      // straight up at the home mark
         {0.0f, 66 - 9, 242 + 11},  // sin(-140°) * 15 = -9.6, cos(-140°) * 15 = -11.5, both truncated
         {1.0f, 66 + 9, 242 + 11},
@@ -47,10 +57,12 @@ TEST(EditorPainter, PointerSweepsFromMinus140ToPlus140Degrees) {
 }
 
 TEST(EditorPainter, OrbShadesTheDiscOnly) {
-    struct Case { int32_t dx, dy; Rgb colour; } const cases[] = {
-        {0, 0, {255, 245, 255}},   {0, -48, {252, 255, 253}}, {-48, 0, {248, 239, 255}},
-        {0, 48, {223, 199, 241}},  {48, 0, {226, 215, 239}},  {30, 30, {219, 210, 232}},
-        {20, -10, {252, 228, 255}}, {-10, 25, {240, 223, 252}},
+    struct Case {
+        int32_t dx, dy;
+        Rgb colour;
+    } const cases[] = {
+        {0, 0, {255, 245, 255}},  {0, -48, {252, 255, 253}}, {-48, 0, {248, 239, 255}},  {0, 48, {223, 199, 241}},
+        {48, 0, {226, 215, 239}}, {30, 30, {219, 210, 232}}, {20, -10, {252, 228, 255}}, {-10, 25, {240, 223, 252}},
     };
     for (const Case& c : cases) {
         Rgb colour{};
@@ -181,7 +193,11 @@ TEST_F(EditorPicture, KnobIsRingBodyFacePointerCapHomeMarkAndLabel) {
 TEST_F(EditorPicture, KnobsShowTheEngineValues) {
     engine.setKnob(7, 1.0f);
     engine.setKnob(3, 0.25f);
-    struct Case { int32_t knob; Rgb ring; int32_t pointerX, pointerY; } const cases[] = {
+    struct Case {
+        int32_t knob;
+        Rgb ring;
+        int32_t pointerX, pointerY;
+    } const cases[] = {
         {7, {180, 140, 255}, 493 + 9, 242 + 11},
         {3, {105, 80, 153}, 249 - 14, 242 - 5},
         {1, {130, 100, 187}, 127, 242 - 15},
@@ -313,7 +329,9 @@ TEST_F(EditorPicture, AtScaleTwoEveryShapeIsTheUnscaledOneDoubled) {
 }
 
 TEST_F(EditorPicture, TheOrbIsShadedPixelByPixelAtTheTargetSize) {
-    struct Case { double scale; } const cases[] = {{1.0}, {1.5}, {2.0}, {3.0}};
+    struct Case {
+        double scale;
+    } const cases[] = {{1.0}, {1.5}, {2.0}, {3.0}};
     for (const Case& c : cases) {
         state.scale = c.scale;
         std::map<std::pair<int32_t, int32_t>, Rgb> orb;

@@ -77,10 +77,10 @@ inline std::vector<Probe> knobProbes(const char* which, int32_t x, Rgb ring) {
     const int32_t y = 242;
     const Rgb body{28, 24, 34}, face{40, 36, 50}, cap{200, 190, 220}, home{255, 220, 140};
     return {
-        {which, x - 24, y, ring},      {which, x, y - 24, ring},      {which, x + 23, y, ring},
-        {which, x - 21, y, body},      {which, x + 20, y, body},      {which, x, y + 20, body},
-        {which, x - 12, y - 8, face},  {which, x + 12, y - 8, face},  {which, x - 1, y + 1, cap},
-        {which, x - 1, y - 27, home},  {which, x, y - 28, home},
+        {which, x - 24, y, ring},     {which, x, y - 24, ring},     {which, x + 23, y, ring},
+        {which, x - 21, y, body},     {which, x + 20, y, body},     {which, x, y + 20, body},
+        {which, x - 12, y - 8, face}, {which, x + 12, y - 8, face}, {which, x - 1, y + 1, cap},
+        {which, x - 1, y - 27, home}, {which, x, y - 28, home},
     };
 }
 
@@ -88,17 +88,27 @@ inline std::vector<Probe> knobProbes(const char* which, int32_t x, Rgb ring) {
 inline std::vector<Probe> pictureProbes() {
     const Rgb pointer{235, 225, 255};
     std::vector<Probe> probes = {
-        {"background", 5, 5, {18, 16, 22}},        {"background", 554, 314, {18, 16, 22}},
-        {"panel", 18, 150, {32, 28, 38}},          {"panel", 30, 240, {32, 28, 38}},
-        {"panel", 280, 300, {32, 28, 38}},         {"panel border", 100, 12, {70, 58, 88}},
-        {"panel border", 14, 150, {70, 58, 88}},   {"panel border", 280, 307, {70, 58, 88}},
-        {"inner border", 100, 20, {12, 10, 16}},   {"inner border", 22, 100, {12, 10, 16}},
-        {"inner border", 537, 100, {12, 10, 16}},  {"inner border", 100, 219, {12, 10, 16}},
-        {"highlight", 262, 72, {255, 255, 255}},   {"highlight", 268, 74, {240, 235, 255}},
+        {"background", 5, 5, {18, 16, 22}},
+        {"background", 554, 314, {18, 16, 22}},
+        {"panel", 18, 150, {32, 28, 38}},
+        {"panel", 30, 240, {32, 28, 38}},
+        {"panel", 280, 300, {32, 28, 38}},
+        {"panel border", 100, 12, {70, 58, 88}},
+        {"panel border", 14, 150, {70, 58, 88}},
+        {"panel border", 280, 307, {70, 58, 88}},
+        {"inner border", 100, 20, {12, 10, 16}},
+        {"inner border", 22, 100, {12, 10, 16}},
+        {"inner border", 537, 100, {12, 10, 16}},
+        {"inner border", 100, 219, {12, 10, 16}},
+        {"highlight", 262, 72, {255, 255, 255}},
+        {"highlight", 268, 74, {240, 235, 255}},
         // Pointers: 2 px wide from the knob's centre to its end, probed on the line.
-        {"pointer at home", 188, 232, pointer},    {"pointer end at home", 187, 228, pointer},
-        {"pointer end at home", 188, 228, pointer}, {"pointer at 0", 61, 247, pointer},
-        {"pointer end at 0", 57, 252, pointer},    {"pointer at 1", 497, 247, pointer},
+        {"pointer at home", 188, 232, pointer},
+        {"pointer end at home", 187, 228, pointer},
+        {"pointer end at home", 188, 228, pointer},
+        {"pointer at 0", 61, 247, pointer},
+        {"pointer end at 0", 57, 252, pointer},
+        {"pointer at 1", 497, 247, pointer},
         {"pointer end at 1", 501, 252, pointer},
     };
     for (int32_t k = 0; k < 6; ++k) {
@@ -107,7 +117,7 @@ inline std::vector<Probe> pictureProbes() {
     }
     probes.push_back({"halo ring", 204, 88, {74, 54, 89}});
     probes.push_back({"halo ring", 355, 88, {74, 54, 89}});
-    const int32_t orbOffsets[][2] = {{0, 0},   {0, -48},  {-48, 0}, {0, 48},  {48, 0},
+    const int32_t orbOffsets[][2] = {{0, 0},   {0, -48},   {-48, 0},  {0, 48},   {48, 0},
                                      {30, 30}, {-30, -30}, {20, -10}, {-10, 25}, {-33, 34}};
     for (const auto& offset : orbOffsets)
         probes.push_back({"orb", 280 + offset[0], 88 + offset[1], orbColour(offset[0], offset[1])});
@@ -155,8 +165,11 @@ inline std::vector<Probe> scaledPictureProbes(double scale) {
         probes.push_back({"orb", x, y, orbColour((x + 0.5) / scale - 280.5, (y + 0.5) / scale - 88.5)});
     }
     const Rgb pointer{235, 225, 255};
-    const struct { const char* what; int32_t x; double degrees; } pointers[] = {
-        {"pointer at 0", 66, -140.0}, {"pointer at home", 188, 0.0}, {"pointer at 1", 493, 140.0}};
+    const struct {
+        const char* what;
+        int32_t x;
+        double degrees;
+    } pointers[] = {{"pointer at 0", 66, -140.0}, {"pointer at home", 188, 0.0}, {"pointer at 1", 493, 140.0}};
     for (const auto& p : pointers) {
         const double radians = p.degrees * 3.14159265358979 / 180.0;
         const double x = (p.x + 7.5 * std::sin(radians)) * scale;
@@ -195,7 +208,11 @@ void expectTextsScaled(const Pixels& unscaled, const Pixels& scaled, double scal
     // Red is what tells each text's colour from what lies around and beneath
     // it: the title (210) from the hint (130), the hint from the halo (74 at
     // most), the labels (170) from the panel (32).
-    struct Text { const char* what; Box box; int minimumRed; } const texts[] = {
+    struct Text {
+        const char* what;
+        Box box;
+        int minimumRed;
+    } const texts[] = {
         {"title", {0, 140, 560, 170}, 150},
         {"hint", {0, 170, 560, 192}, 80},
         {"label of knob 0", {38, 268, 94, 290}, 90},

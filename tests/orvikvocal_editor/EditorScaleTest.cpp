@@ -11,8 +11,11 @@ namespace orvik {
 namespace {
 
 TEST(EditorScale, WindowIsTheEditorSizeTimesTheScaleRounded) {
-    struct Case { double scale; int32_t width, height; } const cases[] = {
-        {1.0, 560, 320},  {1.25, 700, 400}, {1.5, 840, 480},   {2.0, 1120, 640},
+    struct Case {
+        double scale;
+        int32_t width, height;
+    } const cases[] = {
+        {1.0, 560, 320},  {1.25, 700, 400},  {1.5, 840, 480}, {2.0, 1120, 640},
         {3.0, 1680, 960}, {4.0, 2240, 1280}, {1.1, 616, 352}, {1.01, 566, 323},  // 565.6 and 323.2
     };
     for (const Case& c : cases) {
@@ -42,9 +45,13 @@ public:
 TEST(EditorScale, FactorsAreClampedToOneToFourAndNonsenseIsRefused) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
-    struct Case { double factor; bool taken; double scale; } const cases[] = {
-        {1.5, true, 1.5},  {0.5, true, 1.0},   {0.01, true, 1.0}, {4.0, true, 4.0},
-        {5.0, true, 4.0},  {1e300, true, 4.0}, {0.0, false, 1.75}, {-2.0, false, 1.75},
+    struct Case {
+        double factor;
+        bool taken;
+        double scale;
+    } const cases[] = {
+        {1.5, true, 1.5},   {0.5, true, 1.0},   {0.01, true, 1.0},   {4.0, true, 4.0},
+        {5.0, true, 4.0},   {1e300, true, 4.0}, {0.0, false, 1.75},  {-2.0, false, 1.75},
         {nan, false, 1.75}, {inf, false, 1.75}, {-inf, false, 1.75},
     };
     for (const ScaleSource source : {ScaleSource::host, ScaleSource::windowSystem}) {
@@ -79,12 +86,15 @@ TEST(EditorScale, AClosedEditorAsksTheHostForNothing) {
 }
 
 TEST(EditorScale, XftDpiAndGdkScaleTexts) {
-    struct Case { const char* text; double xftScale, gdkScale; } const cases[] = {
-        {"96", 1.0, 96.0},      {"192", 2.0, 192.0}, {"144", 1.5, 144.0},   {"120.0", 1.25, 0.0},
+    struct Case {
+        const char* text;
+        double xftScale, gdkScale;
+    } const cases[] = {
+        {"96", 1.0, 96.0},       {"192", 2.0, 192.0},  {"144", 1.5, 144.0},  {"120.0", 1.25, 0.0},
         {" 168\n", 1.75, 168.0}, {"+192", 2.0, 192.0}, {"2", 2.0 / 96, 2.0}, {"1", 1.0 / 96, 1.0},
-        {"0", 0.0, 0.0},      {"-96", 0.0, 0.0},  {"192dpi", 0.0, 0.0},   {"1.5", 1.5 / 96, 0.0},
-        {"", 0.0, 0.0},       {"   ", 0.0, 0.0},  {"nan", 0.0, 0.0},      {"inf", 0.0, 0.0},
-        {"96,5", 0.0, 0.0},   {nullptr, 0.0, 0.0},
+        {"0", 0.0, 0.0},         {"-96", 0.0, 0.0},    {"192dpi", 0.0, 0.0}, {"1.5", 1.5 / 96, 0.0},
+        {"", 0.0, 0.0},          {"   ", 0.0, 0.0},    {"nan", 0.0, 0.0},    {"inf", 0.0, 0.0},
+        {"96,5", 0.0, 0.0},      {nullptr, 0.0, 0.0},
     };
     for (const Case& c : cases) {
         const char* shown = c.text != nullptr ? c.text : "(null)";

@@ -60,8 +60,7 @@ intptr_t VST2_CALL hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_
 }
 
 LPARAM point(int32_t x, int32_t y) {
-    return static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
-                               static_cast<uint16_t>(x));
+    return static_cast<LPARAM>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) | static_cast<uint16_t>(x));
 }
 
 // The host's frame: a borderless top-level window whose client area is the
@@ -131,7 +130,8 @@ public:
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {
                 const Rgb c = at(x, y);
-                rgb.insert(rgb.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
+                rgb.insert(rgb.end(),
+                           {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
             }
         }
         return orvik::testing::writeRgbPng(path, width, height, rgb);
@@ -310,7 +310,7 @@ TEST_F(EditorWindow, DoubleClickSendsTheKnobHome) {
     EXPECT_EQ(plugin.get(3), 0.5f);
     EXPECT_EQ(GetCapture(), nullptr);
     const std::vector<HostCall> expected = {
-        {audioMasterBeginEdit, 3, 0.0f}, {audioMasterEndEdit, 3, 0.0f},   {audioMasterBeginEdit, 3, 0.0f},
+        {audioMasterBeginEdit, 3, 0.0f}, {audioMasterEndEdit, 3, 0.0f}, {audioMasterBeginEdit, 3, 0.0f},
         {audioMasterAutomate, 3, 0.5f},  {audioMasterEndEdit, 3, 0.0f},
     };
     EXPECT_EQ(hostCalls, expected);
@@ -530,15 +530,20 @@ private:
 TEST(EditorLifetime, HostClosesTheInstanceFromInsideANotification) {
     struct Case {
         const char* what;
-        size_t closeAtCall;  // inside the host call with this number, from 1
+        size_t closeAtCall;                              // inside the host call with this number, from 1
         std::vector<std::pair<UINT, int32_t>> messages;  // and the pointer's y
         std::vector<HostCall> calls;
     } const cases[] = {
-        {"a press's begin-edit", 1, {{WM_LBUTTONDOWN, 242}, {WM_LBUTTONUP, 242}},
+        {"a press's begin-edit",
+         1,
+         {{WM_LBUTTONDOWN, 242}, {WM_LBUTTONUP, 242}},
          {{audioMasterBeginEdit, 2, 0.0f}, {audioMasterEndEdit, 2, 0.0f}}},
-        {"a drag's automate", 2, {{WM_LBUTTONDOWN, 242}, {WM_MOUSEMOVE, 232}, {WM_MOUSEMOVE, 222}, {WM_LBUTTONUP, 222}},
+        {"a drag's automate",
+         2,
+         {{WM_LBUTTONDOWN, 242}, {WM_MOUSEMOVE, 232}, {WM_MOUSEMOVE, 222}, {WM_LBUTTONUP, 222}},
          {{audioMasterBeginEdit, 2, 0.0f}, {audioMasterAutomate, 2, 0.55f}, {audioMasterEndEdit, 2, 0.0f}}},
-        {"a double-click's begin-edit", 3,
+        {"a double-click's begin-edit",
+         3,
          {{WM_LBUTTONDOWN, 242}, {WM_LBUTTONUP, 242}, {WM_LBUTTONDBLCLK, 242}, {WM_LBUTTONUP, 242}},
          {{audioMasterBeginEdit, 2, 0.0f}, {audioMasterEndEdit, 2, 0.0f}, {audioMasterBeginEdit, 2, 0.0f}}},
     };
@@ -561,7 +566,8 @@ TEST(EditorLifetime, HostClosesTheInstanceFromInsideANotification) {
             reclaimer.reclaim(instance, instanceSize);
         };
         for (const auto& [message, y] : c.messages) {  // on the third knob
-            if (IsWindow(editor)) SendMessageW(editor, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, point(188, y));
+            if (IsWindow(editor))
+                SendMessageW(editor, message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, point(188, y));
         }
         duringNotification = nullptr;
         pumpMessages();
@@ -675,8 +681,10 @@ TEST_F(EditorWindow, AScaleChangeWhileOpenResizesThroughTheHostAndRedraws) {
     for (int32_t k = 0; k < 8; ++k) plugin.set(k, editorprobes::kKnobValues[k]);
     plugin.dispatch(effEditIdle);
     UpdateWindow(editor);
-    const struct { float scale; int32_t width, height; } steps[] = {
-        {2.0f, 1120, 640}, {1.5f, 840, 480}, {1.0f, 560, 320}};
+    const struct {
+        float scale;
+        int32_t width, height;
+    } steps[] = {{2.0f, 1120, 640}, {1.5f, 840, 480}, {1.0f, 560, 320}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.scale);
         sizeRequests.clear();
@@ -693,8 +701,8 @@ TEST_F(EditorWindow, AScaleChangeWhileOpenResizesThroughTheHostAndRedraws) {
         EXPECT_TRUE(GetUpdateRect(editor, nullptr, FALSE));
         UpdateWindow(editor);
         const WindowPixels pixels(editor, WindowPixels::asShown);
-        expectProbes(pixels, step.scale == 1.0f ? editorprobes::pictureProbes()
-                                                : editorprobes::scaledPictureProbes(step.scale));
+        expectProbes(
+            pixels, step.scale == 1.0f ? editorprobes::pictureProbes() : editorprobes::scaledPictureProbes(step.scale));
     }
     sizeRequests.clear();
     EXPECT_EQ(plugin.setScale(1.0f), 1);
@@ -749,9 +757,9 @@ TEST_F(EditorWindow, WheelFineDragAndControlClickTellTheHostLikeADrag) {
     EXPECT_EQ(GetCapture(), nullptr);
     SendMessageW(editor, WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, point(249, 200));
     send(WM_LBUTTONUP, 249, 200);
-    EXPECT_EQ(hostCalls, (std::vector<HostCall>{{audioMasterBeginEdit, 3, 0.0f},
-                                                {audioMasterAutomate, 3, 0.5f},
-                                                {audioMasterEndEdit, 3, 0.0f}}));
+    EXPECT_EQ(hostCalls,
+              (std::vector<HostCall>{
+                  {audioMasterBeginEdit, 3, 0.0f}, {audioMasterAutomate, 3, 0.5f}, {audioMasterEndEdit, 3, 0.0f}}));
     EXPECT_EQ(plugin.get(3), 0.5f);
 }
 

@@ -224,7 +224,8 @@ public:
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) {
                 const Rgb c = at(x, y);
-                rgb.insert(rgb.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
+                rgb.insert(rgb.end(),
+                           {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
             }
         }
         return orvik::testing::writeRgbPng(path, width, height, rgb);
@@ -270,8 +271,8 @@ void sendButton(Window editor, int type, int32_t x, int32_t y, Time time) {
 
 // Whether a client holds an active pointer grab: the host's own attempt fails then.
 bool pointerGrabbed() {
-    const int status = XGrabPointer(host, DefaultRootWindow(host), False, ButtonPressMask, GrabModeAsync,
-                                    GrabModeAsync, None, None, CurrentTime);
+    const int status = XGrabPointer(host, DefaultRootWindow(host), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                                    None, None, CurrentTime);
     if (status == GrabSuccess) XUngrabPointer(host, CurrentTime);
     XSync(host, False);
     return status == AlreadyGrabbed;
@@ -472,7 +473,7 @@ TEST_F(X11Editor, DoubleClickSendsTheKnobHome) {
 
     EXPECT_EQ(plugin.get(3), 0.5f);
     const std::vector<HostCall> expected = {
-        {audioMasterBeginEdit, 3, 0.0f}, {audioMasterEndEdit, 3, 0.0f},  {audioMasterBeginEdit, 3, 0.0f},
+        {audioMasterBeginEdit, 3, 0.0f}, {audioMasterEndEdit, 3, 0.0f}, {audioMasterBeginEdit, 3, 0.0f},
         {audioMasterAutomate, 3, 0.5f},  {audioMasterEndEdit, 3, 0.0f},
     };
     EXPECT_EQ(hostCalls, expected);
@@ -483,7 +484,12 @@ TEST_F(X11Editor, DoubleClickSendsTheKnobHome) {
 }
 
 TEST_F(X11Editor, TwoPressesAreADoubleClickOnlyWhenCloseInTimeAndPlace) {
-    struct Case { const char* what; Time gap; int32_t dx; bool home; } const cases[] = {
+    struct Case {
+        const char* what;
+        Time gap;
+        int32_t dx;
+        bool home;
+    } const cases[] = {
         {"300 ms, 3 px apart", 300, 3, true},
         {"500 ms apart", 500, 0, false},
         {"10 px apart", 100, 10, false},
@@ -691,16 +697,20 @@ TEST(X11EditorLifetime, HostClosesTheInstanceFromInsideANotification) {
         std::function<void(Window editor)> gesture;
         std::vector<HostCall> calls;
     } const cases[] = {
-        {"a press's begin-edit", 1, [](Window editor) { sendButton(editor, ButtonPress, 66, 242, 1000); },
+        {"a press's begin-edit",
+         1,
+         [](Window editor) { sendButton(editor, ButtonPress, 66, 242, 1000); },
          {{audioMasterBeginEdit, 0, 0.0f}, {audioMasterEndEdit, 0, 0.0f}}},
-        {"a drag's automate", 2,
+        {"a drag's automate",
+         2,
          [](Window) {
              pointerTo(188, 242);
              leftButton(true);
              pointerTo(188, 232);
          },
          {{audioMasterBeginEdit, 2, 0.0f}, {audioMasterAutomate, 2, 0.55f}, {audioMasterEndEdit, 2, 0.0f}}},
-        {"a double-click's begin-edit", 3,
+        {"a double-click's begin-edit",
+         3,
          [](Window editor) {
              sendButton(editor, ButtonPress, 249, 242, 1000);
              sendButton(editor, ButtonRelease, 249, 242, 1050);
@@ -942,8 +952,7 @@ std::unique_ptr<WindowPixels> editorPictureAt(float scale) {
 }
 
 // Counts, and reports the first few of, the pixels where `pixels` differs from `expected`.
-int expectPicture(const WindowPixels& pixels, const orvik::ExpectedPicture& expected, int32_t width,
-                  int32_t height) {
+int expectPicture(const WindowPixels& pixels, const orvik::ExpectedPicture& expected, int32_t width, int32_t height) {
     int mismatches = 0;
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
@@ -1010,13 +1019,14 @@ TEST(X11EditorScale, EqualsTheWindowsPictureAtScaleTwo) {
     for (int32_t y = 0; y < 640; ++y) {
         for (int32_t x = 0; x < 1120; ++x) {
             if (!solid.decided(x, y)) continue;
-            const unsigned char* row =
-                cairo_image_surface_get_data(windows) + static_cast<size_t>(y) * cairo_image_surface_get_stride(windows);
+            const unsigned char* row = cairo_image_surface_get_data(windows) +
+                                       static_cast<size_t>(y) * cairo_image_surface_get_stride(windows);
             const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
             const Rgb windowsColour{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
                                     static_cast<int>(p & 0xFF)};
             if (pixels->at(x, y) != windowsColour && ++mismatches <= 10)
-                ADD_FAILURE() << "at " << x << ',' << y << ": X11 " << pixels->at(x, y) << ", Windows " << windowsColour;
+                ADD_FAILURE() << "at " << x << ',' << y << ": X11 " << pixels->at(x, y) << ", Windows "
+                              << windowsColour;
         }
     }
     EXPECT_EQ(mismatches, 0);
@@ -1130,9 +1140,9 @@ TEST_F(X11Editor, WheelFineDragAndControlClickTellTheHostLikeADrag) {
     key(XK_Control_L, false);
     idleAWhile(plugin);
     EXPECT_FALSE(pointerGrabbed()) << "a grab of the editor's would outlast the release";
-    EXPECT_EQ(hostCalls, (std::vector<HostCall>{{audioMasterBeginEdit, 3, 0.0f},
-                                                {audioMasterAutomate, 3, 0.5f},
-                                                {audioMasterEndEdit, 3, 0.0f}}));
+    EXPECT_EQ(hostCalls,
+              (std::vector<HostCall>{
+                  {audioMasterBeginEdit, 3, 0.0f}, {audioMasterAutomate, 3, 0.5f}, {audioMasterEndEdit, 3, 0.0f}}));
     EXPECT_EQ(plugin.get(3), 0.5f);
 }
 
@@ -1183,7 +1193,12 @@ public:
 };
 
 TEST(X11EditorScale, ComesFromXftDpiElseGdkScaleUnlessTheHostChoseOne) {
-    struct Case { const char* what; const char* resources; const char* gdkScale; int32_t width, height; };
+    struct Case {
+        const char* what;
+        const char* resources;
+        const char* gdkScale;
+        int32_t width, height;
+    };
     const Case cases[] = {
         {"Xft.dpi 192", "Xft.dpi:\t192\n", nullptr, 1120, 640},
         {"Xft.dpi 144 among others", "Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", nullptr, 840, 480},

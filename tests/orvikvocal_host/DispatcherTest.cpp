@@ -117,11 +117,16 @@ struct AnswerCase {
 
 TEST(Dispatcher, NumericAnswers) {
     const AnswerCase cases[] = {
-        {"vst version", effGetVstVersion, 0, 2400},  {"vendor version", effGetVendorVersion, 0, 1000},
-        {"category", effGetPlugCategory, 0, 1},      {"automatable 0", effCanBeAutomated, 0, 1},
-        {"automatable 7", effCanBeAutomated, 7, 1},  {"automatable 99", effCanBeAutomated, 99, 1},
-        {"open", effOpen, 0, 0},                     {"resume", effMainsChanged, 0, 0},
-        {"edit close", effEditClose, 0, 0},          {"edit idle, no editor", effEditIdle, 0, 0},
+        {"vst version", effGetVstVersion, 0, 2400},
+        {"vendor version", effGetVendorVersion, 0, 1000},
+        {"category", effGetPlugCategory, 0, 1},
+        {"automatable 0", effCanBeAutomated, 0, 1},
+        {"automatable 7", effCanBeAutomated, 7, 1},
+        {"automatable 99", effCanBeAutomated, 99, 1},
+        {"open", effOpen, 0, 0},
+        {"resume", effMainsChanged, 0, 0},
+        {"edit close", effEditClose, 0, 0},
+        {"edit idle, no editor", effEditIdle, 0, 0},
     };
     Plugin plugin;
     for (const AnswerCase& c : cases) EXPECT_EQ(plugin.dispatch(c.opcode, c.index), c.answer) << c.what;
@@ -134,8 +139,14 @@ struct CanDoCase {
 
 TEST(Dispatcher, CanDoAnswersOnlyBypass) {
     const CanDoCase cases[] = {
-        {"bypass", 1},           {"receiveVstEvents", 0}, {"receiveVstMidiEvent", 0}, {"sendVstEvents", 0},
-        {"Bypass", 0},           {"bypass ", 0},          {"", 0},                    {nullptr, 0},
+        {"bypass", 1},
+        {"receiveVstEvents", 0},
+        {"receiveVstMidiEvent", 0},
+        {"sendVstEvents", 0},
+        {"Bypass", 0},
+        {"bypass ", 0},
+        {"", 0},
+        {nullptr, 0},
     };
     Plugin plugin;
     for (const CanDoCase& c : cases) {
@@ -146,10 +157,34 @@ TEST(Dispatcher, CanDoAnswersOnlyBypass) {
 }
 
 TEST(Dispatcher, UnansweredOpcodesReturnZeroAndChangeNothing) {
-    const int32_t opcodes[] = {effSetProgram,   effGetProgram,       effSetProgramName,       effSetBlockSize,
-                               effProcessEvents, effString2Parameter, effGetProgramNameIndexed, 9, 16, 17, 18,
-                               20, 21, 22, 28, 30, 36, 42, 50, effGetTailSize,
-                               effGetParameterProperties, 57, 59, 60, 63, 77, 1000, -1};
+    const int32_t opcodes[] = {effSetProgram,
+                               effGetProgram,
+                               effSetProgramName,
+                               effSetBlockSize,
+                               effProcessEvents,
+                               effString2Parameter,
+                               effGetProgramNameIndexed,
+                               9,
+                               16,
+                               17,
+                               18,
+                               20,
+                               21,
+                               22,
+                               28,
+                               30,
+                               36,
+                               42,
+                               50,
+                               effGetTailSize,
+                               effGetParameterProperties,
+                               57,
+                               59,
+                               60,
+                               63,
+                               77,
+                               1000,
+                               -1};
     Plugin plugin;
     plugin.dispatch(effOpen);
     plugin.set(2, 0.7f);

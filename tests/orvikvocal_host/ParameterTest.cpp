@@ -23,7 +23,7 @@ struct StoreCase {
 TEST(Parameters, SetClampsToTheUnitRange) {
     const float inf = std::numeric_limits<float>::infinity();
     const StoreCase cases[] = {
-        {1.7f, 1.0f}, {-0.2f, 0.0f}, {0.25f, 0.25f}, {0.0f, 0.0f}, {1.0f, 1.0f},
+        {1.7f, 1.0f}, {-0.2f, 0.0f}, {0.25f, 0.25f}, {0.0f, 0.0f},     {1.0f, 1.0f},
         {inf, 1.0f},  {-inf, 0.0f},  {-0.0f, 0.0f},  {1e-30f, 1e-30f},
     };
     Plugin plugin;

@@ -25,8 +25,8 @@ std::vector<float> voiceLike(int32_t frames, float phaseOffset) {
     std::vector<float> signal(static_cast<size_t>(frames));
     for (int32_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / 48000.0;
-        signal[static_cast<size_t>(i)] = static_cast<float>(0.3 * std::sin(kTwoPi * 220.0 * t + phaseOffset) +
-                                                             0.1 * std::sin(kTwoPi * 3100.0 * t));
+        signal[static_cast<size_t>(i)] =
+            static_cast<float>(0.3 * std::sin(kTwoPi * 220.0 * t + phaseOffset) + 0.1 * std::sin(kTwoPi * 3100.0 * t));
     }
     return signal;
 }
@@ -96,8 +96,10 @@ TEST(Process, EveryBufferLayoutGivesTheSameSamples) {
         std::vector<float> buffers[3];
         for (int32_t b = 0; b < kBlocks; ++b) {
             const size_t start = static_cast<size_t>(b * kBlock);
-            buffers[A].assign(leftInput().begin() + static_cast<long>(start), leftInput().begin() + static_cast<long>(start + kBlock));
-            buffers[B].assign(rightInput().begin() + static_cast<long>(start), rightInput().begin() + static_cast<long>(start + kBlock));
+            buffers[A].assign(leftInput().begin() + static_cast<long>(start),
+                              leftInput().begin() + static_cast<long>(start + kBlock));
+            buffers[B].assign(rightInput().begin() + static_cast<long>(start),
+                              rightInput().begin() + static_cast<long>(start + kBlock));
             buffers[C].assign(kBlock, -7.0f);
             auto at = [&](Buffer which) { return which == None ? nullptr : buffers[which].data(); };
             plugin.process(at(layout.in0), at(layout.in1), at(layout.out0), at(layout.out1), kBlock);

@@ -21,8 +21,7 @@ namespace {
 constexpr int32_t effSetSampleRate = 10;
 constexpr int32_t effMainsChanged = 12;
 
-uint64_t fnv1a(uint64_t h, const float* samples, int32_t n)
-{
+uint64_t fnv1a(uint64_t h, const float* samples, int32_t n) {
     for (int32_t i = 0; i < n; ++i) {
         uint32_t bits = 0;
         std::memcpy(&bits, &samples[i], sizeof bits);
@@ -73,10 +72,8 @@ private:
 
 // `seconds` of the programme at `rate` in blocks of `block` frames, one digest line per second.
 template <typename Target>
-bool renderAt(Target& plugin, FILE* out, float rate, int32_t block, int seconds)
-{
-    if (!plugin.valid())
-        return false;
+bool renderAt(Target& plugin, FILE* out, float rate, int32_t block, int seconds) {
+    if (!plugin.valid()) return false;
     const auto perSecond = static_cast<uint32_t>(rate);
     std::vector<float> in0(static_cast<std::size_t>(block)), in1(in0.size()), out0(in0.size()), out1(in0.size());
     uint64_t digest = 0xcbf29ce484222325ull;
@@ -85,8 +82,7 @@ bool renderAt(Target& plugin, FILE* out, float rate, int32_t block, int seconds)
         // Blocks never straddle a second, so that each line covers exactly one second.
         const uint32_t secondEnd = (start / perSecond + 1) * perSecond;
         const auto n = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(block), secondEnd - start));
-        for (int k = 0; k < testhost::kNumKnobs; ++k)
-            plugin.setKnob(k, orvik::varied::knob(start, k, rate));
+        for (int k = 0; k < testhost::kNumKnobs; ++k) plugin.setKnob(k, orvik::varied::knob(start, k, rate));
         for (int32_t i = 0; i < n; ++i) {
             in0[i] = orvik::varied::sample(start + i, 0, rate);
             in1[i] = orvik::varied::sample(start + i, 1, rate);
@@ -103,15 +99,12 @@ bool renderAt(Target& plugin, FILE* out, float rate, int32_t block, int seconds)
     return true;
 }
 
-bool isVst3Bundle(std::string path)
-{
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
-        path.pop_back();
+bool isVst3Bundle(std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
     return path.size() > 5 && path.compare(path.size() - 5, 5, ".vst3") == 0;
 }
 
-bool render(const std::string& plugin, FILE* out, int seconds)
-{
+bool render(const std::string& plugin, FILE* out, int seconds) {
     struct Pass {
         float rate;
         int32_t block;
@@ -125,8 +118,7 @@ bool render(const std::string& plugin, FILE* out, int seconds)
         }
         for (const Pass& p : passes) {
             Vst3Target target(module, p.rate, p.block);
-            if (!renderAt(target, out, p.rate, p.block, seconds))
-                return false;
+            if (!renderAt(target, out, p.rate, p.block, seconds)) return false;
         }
         return true;
     }
@@ -139,16 +131,14 @@ bool render(const std::string& plugin, FILE* out, int seconds)
     testhost::setPluginModulePath(plugin);
     for (const Pass& p : passes) {
         Vst2Target target(p.rate);
-        if (!renderAt(target, out, p.rate, p.block, seconds))
-            return false;
+        if (!renderAt(target, out, p.rate, p.block, seconds)) return false;
     }
     return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 4 || argc % 2 != 0) {
         std::fprintf(stderr, "usage: %s SECONDS PLUGIN OUTPUT [PLUGIN OUTPUT]...\n", argv[0]);
         return 2;

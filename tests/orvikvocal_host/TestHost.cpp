@@ -11,8 +11,8 @@ std::vector<HostCall>& hostCalls() {
     return calls;
 }
 
-intptr_t VST2_CALL recordingHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                         void* ptr, float opt) {
+intptr_t VST2_CALL recordingHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                         float opt) {
     hostCalls().push_back({effect, opcode, index, value, ptr, opt});
     return opcode == audioMasterVersion ? 2400 : 0;
 }

@@ -19,8 +19,8 @@ struct HostCall {
 };
 
 // A host callback that records every call and answers audioMasterVersion with 2400.
-intptr_t VST2_CALL recordingHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value,
-                                         void* ptr, float opt);
+intptr_t VST2_CALL recordingHostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                         float opt);
 std::vector<HostCall>& hostCalls();
 
 constexpr unsigned char kSentinel = 0xA5;
@@ -38,8 +38,7 @@ public:
     Plugin& operator=(const Plugin&) = delete;
 
     AEffect* effect() const { return effect_; }
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
-                      float opt = 0.0f);
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     float get(int32_t index) const;
     void set(int32_t index, float value);
     std::array<float, kNumKnobs> knobs() const;

@@ -147,7 +147,8 @@ TEST_F(Vst3WindowsEditor, PaintsThePictureOfTheKnobValues) {
         for (int32_t y = 0; y < kHeight; ++y) {
             for (int32_t x = 0; x < kWidth; ++x) {
                 const Rgb c = pixelAt(pixels, x, y);
-                rgb.insert(rgb.end(), {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
+                rgb.insert(rgb.end(),
+                           {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)});
             }
         }
         EXPECT_TRUE(orvik::testing::writeRgbPng(outputDir() + "\\editor-vst3.png", kWidth, kHeight, rgb));
@@ -158,7 +159,12 @@ TEST_F(Vst3WindowsEditor, KnobChangesFromTheHostAppearThroughTheWindowTimer) {
     plugin.controller->setParamNormalized(0, 1.0);
     EXPECT_TRUE(pumpUntil([&] { return pixelAt(editor, 66 - 24, 242) == Rgb{180, 140, 255}; }, 1000)) << "automation";
     ASSERT_EQ(plugin.setState(chunkBytes({0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f})), kResultOk);
-    EXPECT_TRUE(pumpUntil([&] { return pixelAt(editor, 66 - 24, 242) == Rgb{90, 68, 133}; }, 1000)) << "a restored state";
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return pixelAt(editor, 66 - 24, 242) == Rgb{90, 68, 133};
+        },
+        1000))
+        << "a restored state";
 }
 
 TEST_F(Vst3WindowsEditor, DragTellsTheHostThroughTheComponentHandler) {
@@ -249,7 +255,11 @@ TEST(Vst3WindowsEditorLifetime, ASecondViewTakesTheEditorOverAndTheFirstLeavesIt
     a->release();
     EXPECT_TRUE(IsWindow(editor));
     plugin.controller->setParamNormalized(0, 1.0);
-    EXPECT_TRUE(pumpUntil([&] { return pixelAt(editor, 66 - 24, 242) == Rgb{180, 140, 255}; }, 1000))
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return pixelAt(editor, 66 - 24, 242) == Rgb{180, 140, 255};
+        },
+        1000))
         << "the second view's timer runs";
     EXPECT_EQ(b->removed(), kResultOk);
     b->release();

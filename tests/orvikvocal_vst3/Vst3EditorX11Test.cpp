@@ -113,14 +113,16 @@ public:
         for (const pollfd& p : fds) {
             if (p.revents == 0) continue;
             ++wakeUps;
-            const auto registered = std::find_if(handlers.begin(), handlers.end(), [&](const auto& h) { return h.fd == p.fd; });
+            const auto registered =
+                std::find_if(handlers.begin(), handlers.end(), [&](const auto& h) { return h.fd == p.fd; });
             if (registered != handlers.end()) registered->handler->onFDIsSet(p.fd);
         }
         const auto now = std::chrono::steady_clock::now();
         const std::vector<Timer> due = timersPaused ? std::vector<Timer>() : timers;
         for (const Timer& t : due) {
             if (now < t.last + std::chrono::milliseconds(t.interval)) continue;
-            const auto registered = std::find_if(timers.begin(), timers.end(), [&](const Timer& r) { return r.handler == t.handler; });
+            const auto registered =
+                std::find_if(timers.begin(), timers.end(), [&](const Timer& r) { return r.handler == t.handler; });
             if (registered == timers.end()) continue;
             registered->last = now;
             t.handler->onTimer();
@@ -300,7 +302,8 @@ TEST_F(Vst3X11Editor, PaintsThePictureOfTheKnobValues) {
             if (!expected.decided(x, y)) continue;
             const unsigned long p = XGetPixel(image, x, y);
             const orvik::Rgb want = expected.at(x, y);
-            const Rgb got{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+            const Rgb got{static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                          static_cast<int>(p & 0xFF)};
             if (got != Rgb{want.r, want.g, want.b} && ++mismatches <= 10)
                 ADD_FAILURE() << "at " << x << ',' << y << ": " << got;
         }
@@ -402,7 +405,8 @@ TEST(Vst3X11EditorLifetime, WithoutARunLoopNoEditor) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->attached(parentOf(frame), kPlatformTypeX11EmbedWindowID), kResultFalse) << "no frame at all";
     view->setFrame(&frame);
-    EXPECT_EQ(view->attached(parentOf(frame), kPlatformTypeX11EmbedWindowID), kResultFalse) << "a frame without a run loop";
+    EXPECT_EQ(view->attached(parentOf(frame), kPlatformTypeX11EmbedWindowID), kResultFalse)
+        << "a frame without a run loop";
     EXPECT_EQ(view->attached(parentOf(frame), kPlatformTypeHWND), kInvalidArgument);
     EXPECT_EQ(frame.children(), 0);
     view->release();
@@ -419,7 +423,8 @@ TEST(Vst3X11EditorLifetime, HostDestroysItsWindowFirst) {
     const Window editor = frame.editor();
     ASSERT_TRUE(frame.runUntil([&] { return pixelAt(editor, 280, 88) == editorprobes::orbColour(0, 0); }));
     frame.destroyWindow();
-    EXPECT_TRUE(frame.runUntil([&] { return frame.handlers.empty(); })) << "the view stops watching a connection that closed";
+    EXPECT_TRUE(frame.runUntil([&] { return frame.handlers.empty(); }))
+        << "the view stops watching a connection that closed";
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(frame.timers.empty());
     view->release();

@@ -51,8 +51,8 @@ TEST(Vst3Class, FactoryDescribesOneAudioEffectOfTheVendor) {
 
     // Another class ID makes nothing.
     TUID other = {};
-    EXPECT_NE(factory->createInstance(reinterpret_cast<FIDString>(other), reinterpret_cast<FIDString>(Vst::IComponent_iid),
-                                      &object),
+    EXPECT_NE(factory->createInstance(reinterpret_cast<FIDString>(other),
+                                      reinterpret_cast<FIDString>(Vst::IComponent_iid), &object),
               kResultOk);
     EXPECT_EQ(object, nullptr);
 }
@@ -113,10 +113,10 @@ TEST(Vst3Parameters, TypedTextsBecomeValues) {
         bool accepted;
         double value;
     } const cases[] = {
-        {2, "GOLD", true, 0.5},   {2, " gold ", true, 0.5}, {2, "0.7", true, 0.7f}, {2, "70%", true, 0.7f},
-        {2, "1.5", true, 1.0},    {2, "more", false, 0},    {2, "less", false, 0},  {2, "", false, 0},
-        {2, "0,7", false, 0},     {8, "On", true, 1.0},     {8, "off", true, 0.0},  {8, "1", true, 1.0},
-        {8, "maybe", false, 0},   {9, "0.5", false, 0},
+        {2, "GOLD", true, 0.5}, {2, " gold ", true, 0.5}, {2, "0.7", true, 0.7f}, {2, "70%", true, 0.7f},
+        {2, "1.5", true, 1.0},  {2, "more", false, 0},    {2, "less", false, 0},  {2, "", false, 0},
+        {2, "0,7", false, 0},   {8, "On", true, 1.0},     {8, "off", true, 0.0},  {8, "1", true, 1.0},
+        {8, "maybe", false, 0}, {9, "0.5", false, 0},
     };
     for (const Case& c : cases) {
         Vst::String128 string{};
@@ -174,14 +174,14 @@ TEST(Vst3Buses, OneStereoInputOneStereoOutputAndFloatSamplesOnly) {
         std::vector<Vst::SpeakerArrangement> in, out;
         bool taken;
     } const cases[] = {
-        {{kStereo}, {kStereo}, true},   {{kMono}, {kMono}, false},          {{kMono}, {kStereo}, false},
-        {{kStereo}, {kMono}, false},    {{k51}, {k51}, false},              {{kStereo, kStereo}, {kStereo}, false},
+        {{kStereo}, {kStereo}, true}, {{kMono}, {kMono}, false}, {{kMono}, {kStereo}, false},
+        {{kStereo}, {kMono}, false},  {{k51}, {k51}, false},     {{kStereo, kStereo}, {kStereo}, false},
         {{}, {kStereo}, false},
     };
     for (const Case& c : cases) {
         auto in = c.in, out = c.out;
-        const tresult answer = plugin.processor->setBusArrangements(in.data(), static_cast<int32>(in.size()), out.data(),
-                                                                    static_cast<int32>(out.size()));
+        const tresult answer = plugin.processor->setBusArrangements(in.data(), static_cast<int32>(in.size()),
+                                                                    out.data(), static_cast<int32>(out.size()));
         EXPECT_EQ(answer == kResultTrue, c.taken) << c.in.size() << " inputs, first " << (in.empty() ? 0 : in[0]);
     }
 

@@ -52,12 +52,14 @@ struct Scenario {
     // the last value).
     bool crowdedQueues = false;
     bool inPlace = false;
-    BypassPlan bypass;               // the host's bypass switched before block b, if at all
-    int32 suspendBeforeBlock = -1;   // deactivated and activated again before this block
-    double rateAfterSuspend = 0.0;   // and prepared for this rate meanwhile
+    BypassPlan bypass;              // the host's bypass switched before block b, if at all
+    int32 suspendBeforeBlock = -1;  // deactivated and activated again before this block
+    double rateAfterSuspend = 0.0;  // and prepared for this rate meanwhile
 };
 
-std::optional<Knobs> fixedKnobs(const Knobs& knobs, int32 b) { return b == 0 ? std::optional<Knobs>(knobs) : std::nullopt; }
+std::optional<Knobs> fixedKnobs(const Knobs& knobs, int32 b) {
+    return b == 0 ? std::optional<Knobs>(knobs) : std::nullopt;
+}
 
 Knobs movingKnobs(uint32_t start, double rate) {
     Knobs knobs{};
@@ -103,12 +105,13 @@ void renderBoth(const Scenario& s) {
     vst3host::ParameterChanges changes;
     uint32_t start = 0;
     for (int32 block = 0; start < frames; ++block) {
-        const auto n = static_cast<int32>(
-            std::min<uint32_t>(static_cast<uint32_t>(s.blocks[static_cast<size_t>(block) % s.blocks.size()]), frames - start));
+        const auto n = static_cast<int32>(std::min<uint32_t>(
+            static_cast<uint32_t>(s.blocks[static_cast<size_t>(block) % s.blocks.size()]), frames - start));
         if (block == s.suspendBeforeBlock) {
             vst2.dispatch(effMainsChanged, 0, 0);
             vst3.stop();
-            if (s.rateAfterSuspend > 0.0) vst2.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(s.rateAfterSuspend));
+            if (s.rateAfterSuspend > 0.0)
+                vst2.dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(s.rateAfterSuspend));
             vst2.dispatch(effMainsChanged, 0, 1);
             ASSERT_TRUE(vst3.start(s.rateAfterSuspend > 0.0 ? s.rateAfterSuspend : s.rate, maxBlock));
         }
@@ -134,7 +137,8 @@ void renderBoth(const Scenario& s) {
         if (s.inPlace) {
             std::copy_n(&in0[start], n, &b.left[start]);
             std::copy_n(&in1[start], n, &b.right[start]);
-            ASSERT_EQ(vst3.process(&b.left[start], &b.right[start], &b.left[start], &b.right[start], n, &changes), kResultOk);
+            ASSERT_EQ(vst3.process(&b.left[start], &b.right[start], &b.left[start], &b.right[start], n, &changes),
+                      kResultOk);
         } else {
             ASSERT_EQ(vst3.process(&in0[start], &in1[start], &b.left[start], &b.right[start], n, &changes), kResultOk);
         }
@@ -164,7 +168,8 @@ TEST(Vst3Render, SameBitsAsTheVst2Module) {
                      return b % 25 == 0 ? std::optional<Knobs>(movingKnobs(start, 48000.0)) : std::nullopt;
                  })
             .withBypass([](int32 b) { return b % 40 == 17 ? std::optional<bool>((b / 40) % 2 == 0) : std::nullopt; }),
-        Scenario("deactivated mid-way, then at 22.05 kHz", 48000.0, {512}, [&](int32 b, uint32_t) { return fixedKnobs(hot, b); })
+        Scenario("deactivated mid-way, then at 22.05 kHz", 48000.0, {512},
+                 [&](int32 b, uint32_t) { return fixedKnobs(hot, b); })
             .suspendedBefore(200, 22050.0),
     };
     for (const Scenario& s : scenarios) {

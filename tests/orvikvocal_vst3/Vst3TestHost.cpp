@@ -241,7 +241,9 @@ Plugin::Plugin(const Module& module) {
     PClassInfo info{};
     if (module.factory->getClassInfo(0, &info) != kResultOk) return;
     void* object = nullptr;
-    if (module.factory->createInstance(reinterpret_cast<FIDString>(info.cid), reinterpret_cast<FIDString>(Vst::IComponent_iid), &object) != kResultOk) return;
+    if (module.factory->createInstance(reinterpret_cast<FIDString>(info.cid),
+                                       reinterpret_cast<FIDString>(Vst::IComponent_iid), &object) != kResultOk)
+        return;
     component = static_cast<Vst::IComponent*>(object);
     if (component->initialize(&hostApplication) != kResultOk) return;
     if (component->queryInterface(Vst::IAudioProcessor_iid, &object) == kResultOk)

@@ -17,8 +17,8 @@ namespace vst3host {
 using namespace Steinberg;
 
 // A host object whose lifetime the test manages: reference counts are not kept.
-#define VST3HOST_UNCOUNTED                                    \
-    uint32 PLUGIN_API addRef() override { return 1; }         \
+#define VST3HOST_UNCOUNTED                            \
+    uint32 PLUGIN_API addRef() override { return 1; } \
     uint32 PLUGIN_API release() override { return 1; }
 
 // A stream over bytes in memory. `maxPerRead` (0: no limit) hands out at most that many bytes per
@@ -86,7 +86,9 @@ public:
         Kind kind;
         Vst::ParamID id;
         Vst::ParamValue value;  // perform only
-        bool operator==(const Edit& other) const { return kind == other.kind && id == other.id && value == other.value; }
+        bool operator==(const Edit& other) const {
+            return kind == other.kind && id == other.id && value == other.value;
+        }
     };
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;

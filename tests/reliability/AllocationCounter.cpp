@@ -25,12 +25,10 @@ std::atomic<int> sitesTaken{0};
 HeapSite sites[kMaxHeapSites];
 void recordSite(size_t size) noexcept;
 
-inline void noteHeapOperation(size_t size = 0) noexcept
-{
+inline void noteHeapOperation(size_t size = 0) noexcept {
     if (countingDepth > 0) {
         heapOperations.fetch_add(1, std::memory_order_relaxed);
-        if (recordingSites.load(std::memory_order_relaxed))
-            recordSite(size);
+        if (recordingSites.load(std::memory_order_relaxed)) recordSite(size);
     }
 }
 
@@ -41,8 +39,7 @@ CountedRegion::~CountedRegion() { --countingDepth; }
 
 int64_t countedHeapOperations() noexcept { return heapOperations.load(std::memory_order_relaxed); }
 
-void restartHeapSiteRecording() noexcept
-{
+void restartHeapSiteRecording() noexcept {
     recordingSites.store(false);
     sitesTaken.store(0);
     recordingSites.store(true);
@@ -60,7 +57,7 @@ const HeapSite& recordedHeapSite(int i) noexcept { return sites[i]; }
 
 // Declared by <sanitizer/allocator_interface.h>, which GCC does not ship; the runtimes export it.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
-                                                          void (*freeHook)(const volatile void*));
+                                                         void (*freeHook)(const volatile void*));
 
 namespace reliability {
 namespace {
@@ -88,13 +85,10 @@ namespace {
 
 thread_local bool insideRecorder = false;
 
-void recordSite(size_t size) noexcept
-{
-    if (insideRecorder)
-        return;
+void recordSite(size_t size) noexcept {
+    if (insideRecorder) return;
     const int slot = sitesTaken.fetch_add(1, std::memory_order_relaxed);
-    if (slot >= kMaxHeapSites)
-        return;
+    if (slot >= kMaxHeapSites) return;
     insideRecorder = true;
     HeapSite& site = sites[slot];
     site.size = size;
@@ -120,51 +114,41 @@ void* __libc_realloc(void* pointer, size_t size);
 void* __libc_memalign(size_t alignment, size_t size);
 void __libc_free(void* pointer);
 
-void* malloc(size_t size)
-{
+void* malloc(size_t size) {
     reliability::noteHeapOperation(size);
     return __libc_malloc(size);
 }
 
-void* calloc(size_t count, size_t size)
-{
+void* calloc(size_t count, size_t size) {
     reliability::noteHeapOperation(count * size);
     return __libc_calloc(count, size);
 }
 
-void* realloc(void* pointer, size_t size)
-{
+void* realloc(void* pointer, size_t size) {
     reliability::noteHeapOperation(size);
     return __libc_realloc(pointer, size);
 }
 
-void free(void* pointer)
-{
-    if (pointer != nullptr)
-        reliability::noteHeapOperation();
+void free(void* pointer) {
+    if (pointer != nullptr) reliability::noteHeapOperation();
     __libc_free(pointer);
 }
 
-void* memalign(size_t alignment, size_t size)
-{
+void* memalign(size_t alignment, size_t size) {
     reliability::noteHeapOperation(size);
     return __libc_memalign(alignment, size);
 }
 
-void* aligned_alloc(size_t alignment, size_t size)
-{
+void* aligned_alloc(size_t alignment, size_t size) {
     reliability::noteHeapOperation(size);
     return __libc_memalign(alignment, size);
 }
 
-int posix_memalign(void** result, size_t alignment, size_t size)
-{
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
-        return 22;  // EINVAL
+int posix_memalign(void** result, size_t alignment, size_t size) {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return 22;  // EINVAL
     reliability::noteHeapOperation(size);
     void* pointer = __libc_memalign(alignment, size);
-    if (pointer == nullptr && size != 0)
-        return 12;  // ENOMEM
+    if (pointer == nullptr && size != 0) return 12;  // ENOMEM
     *result = pointer;
     return 0;
 }

@@ -11,8 +11,7 @@ bool heapCountingAvailable() noexcept { return false; }
 void restartHeapSiteRecording() noexcept {}
 void stopHeapSiteRecording() noexcept {}
 int recordedHeapSites() noexcept { return 0; }
-const HeapSite& recordedHeapSite(int) noexcept
-{
+const HeapSite& recordedHeapSite(int) noexcept {
     static const HeapSite none;
     return none;
 }

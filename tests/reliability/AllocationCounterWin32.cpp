@@ -19,9 +19,8 @@ const DWORD depthSlot = TlsAlloc();
 std::atomic<int64_t> heapOperations{0};
 std::atomic<int> redirectedImports{0};
 
-uintptr_t countingDepth() noexcept
-{
-    const DWORD error = GetLastError(); // TlsGetValue clears it; the module may be reading it
+uintptr_t countingDepth() noexcept {
+    const DWORD error = GetLastError();  // TlsGetValue clears it; the module may be reading it
     const auto depth = reinterpret_cast<uintptr_t>(TlsGetValue(depthSlot));
     SetLastError(error);
     return depth;
@@ -31,8 +30,7 @@ uintptr_t countingDepth() noexcept
 constexpr int kMaxImports = 32;
 std::atomic<int64_t> operationsByImport[kMaxImports];
 
-inline void noteHeapOperation(int import) noexcept
-{
+inline void noteHeapOperation(int import) noexcept {
     if (countingDepth() > 0) {
         heapOperations.fetch_add(1, std::memory_order_relaxed);
         operationsByImport[import].fetch_add(1, std::memory_order_relaxed);
@@ -41,15 +39,13 @@ inline void noteHeapOperation(int import) noexcept
 
 // One wrapper per imported function: counts (when `counted` holds) and calls the function the
 // import pointed at before.
-#define VOCAL_COUNTED_IMPORT(name, Result, parameters, arguments, counted)                           \
-    using name##Function = Result(WINAPI*) parameters;                                               \
-    std::atomic<name##Function> original_##name{nullptr};                                            \
-    int index_##name = 0;                                                                            \
-    Result WINAPI counting_##name parameters                                                         \
-    {                                                                                                \
-        if (counted)                                                                                 \
-            noteHeapOperation(index_##name);                                                         \
-        return original_##name.load(std::memory_order_acquire) arguments;                            \
+#define VOCAL_COUNTED_IMPORT(name, Result, parameters, arguments, counted) \
+    using name##Function = Result(WINAPI*) parameters;                     \
+    std::atomic<name##Function> original_##name{nullptr};                  \
+    int index_##name = 0;                                                  \
+    Result WINAPI counting_##name parameters {                             \
+        if (counted) noteHeapOperation(index_##name);                      \
+        return original_##name.load(std::memory_order_acquire) arguments;  \
     }
 
 VOCAL_COUNTED_IMPORT(malloc, void*, (size_t size), (size), true)
@@ -90,54 +86,63 @@ struct Redirect {
     void (*keepOriginal)(void* target, int index);
 };
 
-#define VOCAL_REDIRECT(name)                                                                         \
-    Redirect                                                                                         \
-    {                                                                                                \
-        #name, reinterpret_cast<void*>(&counting_##name), [](void* target, int index) {             \
+#define VOCAL_REDIRECT(name)                                                                  \
+    Redirect {                                                                                \
+#name, reinterpret_cast<void*>(&counting_##name), [](void* target, int index) {             \
             index_##name = index;                                                                    \
             name##Function expected = nullptr;                                                       \
             original_##name.compare_exchange_strong(expected, reinterpret_cast<name##Function>(target), \
                                                     std::memory_order_release);                      \
-        }                                                                                            \
+        } \
     }
 
 const Redirect redirects[] = {
-    VOCAL_REDIRECT(malloc),          VOCAL_REDIRECT(calloc),           VOCAL_REDIRECT(realloc),
-    VOCAL_REDIRECT(free),            VOCAL_REDIRECT(_recalloc),        VOCAL_REDIRECT(_aligned_malloc),
-    VOCAL_REDIRECT(_aligned_offset_malloc), VOCAL_REDIRECT(_aligned_realloc), VOCAL_REDIRECT(_aligned_free),
-    VOCAL_REDIRECT(_strdup),         VOCAL_REDIRECT(strdup),           VOCAL_REDIRECT(_wcsdup),
-    VOCAL_REDIRECT(HeapAlloc),       VOCAL_REDIRECT(HeapReAlloc),      VOCAL_REDIRECT(HeapFree),
-    VOCAL_REDIRECT(LocalAlloc),      VOCAL_REDIRECT(LocalReAlloc),     VOCAL_REDIRECT(LocalFree),
-    VOCAL_REDIRECT(GlobalAlloc),     VOCAL_REDIRECT(GlobalFree),       VOCAL_REDIRECT(CoTaskMemAlloc),
-    VOCAL_REDIRECT(CoTaskMemRealloc), VOCAL_REDIRECT(CoTaskMemFree),
+    VOCAL_REDIRECT(malloc),
+    VOCAL_REDIRECT(calloc),
+    VOCAL_REDIRECT(realloc),
+    VOCAL_REDIRECT(free),
+    VOCAL_REDIRECT(_recalloc),
+    VOCAL_REDIRECT(_aligned_malloc),
+    VOCAL_REDIRECT(_aligned_offset_malloc),
+    VOCAL_REDIRECT(_aligned_realloc),
+    VOCAL_REDIRECT(_aligned_free),
+    VOCAL_REDIRECT(_strdup),
+    VOCAL_REDIRECT(strdup),
+    VOCAL_REDIRECT(_wcsdup),
+    VOCAL_REDIRECT(HeapAlloc),
+    VOCAL_REDIRECT(HeapReAlloc),
+    VOCAL_REDIRECT(HeapFree),
+    VOCAL_REDIRECT(LocalAlloc),
+    VOCAL_REDIRECT(LocalReAlloc),
+    VOCAL_REDIRECT(LocalFree),
+    VOCAL_REDIRECT(GlobalAlloc),
+    VOCAL_REDIRECT(GlobalFree),
+    VOCAL_REDIRECT(CoTaskMemAlloc),
+    VOCAL_REDIRECT(CoTaskMemRealloc),
+    VOCAL_REDIRECT(CoTaskMemFree),
 };
 
 #undef VOCAL_REDIRECT
 
 static_assert(sizeof(redirects) / sizeof(redirects[0]) <= kMaxImports);
 
-const Redirect* redirectFor(const char* importName)
-{
+const Redirect* redirectFor(const char* importName) {
     for (const Redirect& r : redirects)
-        if (std::strcmp(r.name, importName) == 0)
-            return &r;
+        if (std::strcmp(r.name, importName) == 0) return &r;
     return nullptr;
 }
 
 }  // namespace
 
-int countHeapOperationsOfModule(const char* moduleFileName)
-{
+int countHeapOperationsOfModule(const char* moduleFileName) {
     const HMODULE module = GetModuleHandleA(moduleFileName);
-    if (module == nullptr)
-        return 0;
+    if (module == nullptr) return 0;
 
     auto* const base = reinterpret_cast<BYTE*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress == 0)
-        return 0;
+    if (imports.VirtualAddress == 0) return 0;
 
     int counted = 0;
     for (auto* library = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
@@ -146,20 +151,16 @@ int countHeapOperationsOfModule(const char* moduleFileName)
         const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + namesOffset);
         auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
         for (; names->u1.AddressOfData != 0; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
             const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
             const Redirect* redirect = redirectFor(reinterpret_cast<const char*>(byName->Name));
-            if (redirect == nullptr)
-                continue;
+            if (redirect == nullptr) continue;
             ++counted;
             auto* slot = reinterpret_cast<void**>(&slots->u1.Function);
-            if (*slot == redirect->wrapper)
-                continue;
+            if (*slot == redirect->wrapper) continue;
             redirect->keepOriginal(*slot, static_cast<int>(redirect - redirects));
             DWORD protection = 0;
-            if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &protection))
-                continue;
+            if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &protection)) continue;
             *slot = redirect->wrapper;
             VirtualProtect(slot, sizeof(void*), protection, &protection);
         }
@@ -168,8 +169,7 @@ int countHeapOperationsOfModule(const char* moduleFileName)
     return counted;
 }
 
-void printCountedHeapOperationsByImport()
-{
+void printCountedHeapOperationsByImport() {
     for (const Redirect& r : redirects)
         if (const int64_t n = operationsByImport[&r - redirects].load())
             std::printf("  %lld x %s\n", static_cast<long long>(n), r.name);
@@ -184,8 +184,7 @@ bool heapCountingAvailable() noexcept { return redirectedImports.load() > 0; }
 void restartHeapSiteRecording() noexcept {}
 void stopHeapSiteRecording() noexcept {}
 int recordedHeapSites() noexcept { return 0; }
-const HeapSite& recordedHeapSite(int) noexcept
-{
+const HeapSite& recordedHeapSite(int) noexcept {
     static const HeapSite none;
     return none;
 }

@@ -4,8 +4,7 @@
 
 namespace reliability {
 
-const OrvikModule& orvikModule()
-{
+const OrvikModule& orvikModule() {
     static const OrvikModule module = [] {
         OrvikModule loaded;
         void* handle = dlopen(orvikModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);

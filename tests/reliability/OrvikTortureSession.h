@@ -31,7 +31,7 @@ struct TortureResult {
     int64_t editorGestures = 0;
     int32_t stateChecks = 0;
     int32_t sampleRateChanges = 0;
-    uint64_t outputHash = 0;  // over every output sample, in order
+    uint64_t outputHash = 0;          // over every output sample, in order
     std::vector<std::string> faults;  // broken expectations, in the order found
 };
 

@@ -60,11 +60,17 @@ const vst3host::Module& bundle() {
 // A value as a host or a saved project may send it: mostly in range, sometimes beyond or not a number.
 double hostValue(SeededRandom& random) {
     switch (random.between(0, 9)) {
-    case 0: return 0.0;
-    case 1: return 1.0;
-    case 2: return random.unit() * 3.0 - 1.0;
-    case 3: return random.chance(0.5) ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
-    default: return random.unit();
+        case 0:
+            return 0.0;
+        case 1:
+            return 1.0;
+        case 2:
+            return random.unit() * 3.0 - 1.0;
+        case 3:
+            return random.chance(0.5) ? std::numeric_limits<double>::quiet_NaN()
+                                      : std::numeric_limits<double>::infinity();
+        default:
+            return random.unit();
     }
 }
 
@@ -122,22 +128,23 @@ private:
         for (int32 i = 0; i < frames; ++i) {
             phase += step;
             in0[i] = level * static_cast<float>(std::sin(phase));
-            in1[i] = random.chance(0.001) ? std::numeric_limits<float>::quiet_NaN() : level * static_cast<float>(std::cos(phase));
+            in1[i] = random.chance(0.001) ? std::numeric_limits<float>::quiet_NaN()
+                                          : level * static_cast<float>(std::cos(phase));
         }
         const float* inputs[2] = {in0.data(), in1.data()};
         float* outputs[2] = {out0.data(), out1.data()};
         switch (random.between(0, 2)) {
-        case 0:  // in place
-            std::copy_n(in0.data(), frames, out0.data());
-            std::copy_n(in1.data(), frames, out1.data());
-            inputs[0] = out0.data();
-            inputs[1] = out1.data();
-            break;
-        case 1:  // one buffer feeding both inputs
-            inputs[1] = in0.data();
-            break;
-        default:
-            break;
+            case 0:  // in place
+                std::copy_n(in0.data(), frames, out0.data());
+                std::copy_n(in1.data(), frames, out1.data());
+                inputs[0] = out0.data();
+                inputs[1] = out1.data();
+                break;
+            case 1:  // one buffer feeding both inputs
+                inputs[1] = in0.data();
+                break;
+            default:
+                break;
         }
         const float* expected[2] = {in0.data(), inputs[1] == in0.data() ? in0.data() : in1.data()};
 
@@ -158,8 +165,10 @@ private:
         } else {
             for (const float* out : {out0.data(), out1.data()}) {
                 for (int32 i = 0; i < frames; ++i) {
-                    if (!std::isfinite(out[i])) ++tally.nonFinite;
-                    else if (std::fabs(out[i]) > kOutputLimit) ++tally.overLimit;
+                    if (!std::isfinite(out[i]))
+                        ++tally.nonFinite;
+                    else if (std::fabs(out[i]) > kOutputLimit)
+                        ++tally.overLimit;
                 }
             }
         }
@@ -177,28 +186,28 @@ private:
 void uiCall(vst3host::Plugin& plugin, SeededRandom& random, std::vector<std::string>& faults) {
     Vst::IEditController& controller = *plugin.controller;
     switch (random.between(0, 5)) {
-    case 0:
-        controller.setParamNormalized(static_cast<Vst::ParamID>(random.between(0, 7)), hostValue(random));
-        break;
-    case 1:
-        plugin.setState(hostState(random), random.between(0, 3));
-        break;
-    case 2:
-        if (plugin.state().size() != 33) faults.push_back("getState while processing did not write 33 bytes");
-        break;
-    case 3: {
-        Vst::String128 text{};
-        controller.getParamStringByValue(static_cast<Vst::ParamID>(random.between(0, 9)), hostValue(random), text);
-        Vst::ParamValue value = 0.0;
-        controller.getParamValueByString(static_cast<Vst::ParamID>(random.between(0, 9)), text, value);
-        break;
-    }
-    default:
-        for (Vst::ParamID id = 0; id < 9; ++id) {
-            const Vst::ParamValue v = controller.getParamNormalized(id);
-            if (!(v >= 0.0 && v <= 1.0)) faults.push_back("a parameter left 0..1: " + std::to_string(v));
+        case 0:
+            controller.setParamNormalized(static_cast<Vst::ParamID>(random.between(0, 7)), hostValue(random));
+            break;
+        case 1:
+            plugin.setState(hostState(random), random.between(0, 3));
+            break;
+        case 2:
+            if (plugin.state().size() != 33) faults.push_back("getState while processing did not write 33 bytes");
+            break;
+        case 3: {
+            Vst::String128 text{};
+            controller.getParamStringByValue(static_cast<Vst::ParamID>(random.between(0, 9)), hostValue(random), text);
+            Vst::ParamValue value = 0.0;
+            controller.getParamValueByString(static_cast<Vst::ParamID>(random.between(0, 9)), text, value);
+            break;
         }
-        break;
+        default:
+            for (Vst::ParamID id = 0; id < 9; ++id) {
+                const Vst::ParamValue v = controller.getParamNormalized(id);
+                if (!(v >= 0.0 && v <= 1.0)) faults.push_back("a parameter left 0..1: " + std::to_string(v));
+            }
+            break;
     }
 }
 

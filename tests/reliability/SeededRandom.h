@@ -10,8 +10,7 @@ class SeededRandom {
 public:
     explicit SeededRandom(uint64_t seed) noexcept : state(seed) {}
 
-    uint64_t next() noexcept
-    {
+    uint64_t next() noexcept {
         uint64_t z = (state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -19,8 +18,7 @@ public:
     }
 
     // lo..hi inclusive.
-    int32_t between(int32_t lo, int32_t hi) noexcept
-    {
+    int32_t between(int32_t lo, int32_t hi) noexcept {
         const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo) + 1;
         return static_cast<int32_t>(lo + static_cast<int64_t>(next() % span));
     }
@@ -32,8 +30,7 @@ public:
     bool chance(double probability) noexcept { return unit() < probability; }
 
     template <typename T, int N>
-    const T& pick(const T (&items)[N]) noexcept
-    {
+    const T& pick(const T (&items)[N]) noexcept {
         return items[between(0, N - 1)];
     }
 

@@ -49,29 +49,26 @@ using SavedValues = std::map<juce::String, double>;
 // The plug-in's own parameter XML inside the host's saved state of an instance. A JUCE host does
 // not refresh its cached parameter values when the plug-in changes them itself (preset, restore),
 // so the plug-in's values are read from here.
-SavedValues savedValues(const juce::MemoryBlock& hostState)
-{
+SavedValues savedValues(const juce::MemoryBlock& hostState) {
     SavedValues values;
-    const auto host = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int) hostState.getSize());
+    const auto host = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize());
     const auto* component = host != nullptr ? host->getChildByName("IComponent") : nullptr;
     juce::MemoryBlock componentState;
-    if (component == nullptr || !componentState.fromBase64Encoding(component->getAllSubText()))
-        return values;
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary(componentState.getData(), (int) componentState.getSize()))
+    if (component == nullptr || !componentState.fromBase64Encoding(component->getAllSubText())) return values;
+    if (const auto xml =
+            juce::AudioProcessor::getXmlFromBinary(componentState.getData(), (int)componentState.getSize()))
         for (auto* child : xml->getChildIterator())
             values[child->getStringAttribute("id")] = child->getDoubleAttribute("value");
     return values;
 }
 
-SavedValues savedValues(juce::AudioPluginInstance& instance)
-{
+SavedValues savedValues(juce::AudioPluginInstance& instance) {
     juce::MemoryBlock state;
     instance.getStateInformation(state);
     return savedValues(state);
 }
 
-std::string& bundlePath()
-{
+std::string& bundlePath() {
 #if defined(TOLVANEX_VST3_BUNDLE)
     static std::string path = TOLVANEX_VST3_BUNDLE;
 #else
@@ -80,47 +77,41 @@ std::string& bundlePath()
     return path;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> loadTolvanex(double rate, int block, std::string& error)
-{
+std::unique_ptr<juce::AudioPluginInstance> loadTolvanex(double rate, int block, std::string& error) {
     return loadVst3Instance(bundlePath(), error, rate, block);
 }
 
 void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil(1); }
 
-float hostSampleRate(SeededRandom& random)
-{
+float hostSampleRate(SeededRandom& random) {
     static const float common[] = {8000.0f,  11025.0f, 16000.0f,  22050.0f,  32000.0f,  44100.0f, 48000.0f,
                                    88200.0f, 96000.0f, 176400.0f, 192000.0f, 352800.0f, 384000.0f};
-    if (random.chance(0.7))
-        return random.pick(common);
+    if (random.chance(0.7)) return random.pick(common);
     return 8000.0f + static_cast<float>(random.unit() * 376000.0);
 }
 
-int declaredBlockSize(SeededRandom& random)
-{
+int declaredBlockSize(SeededRandom& random) {
     static const int common[] = {32, 64, 128, 256, 441, 512, 1024, 2048, 4096};
     return random.chance(0.7) ? random.pick(common) : random.between(1, kMaxBlock);
 }
 
-int blockFrames(SeededRandom& random, int declared)
-{
+int blockFrames(SeededRandom& random, int declared) {
     const int kind = random.between(0, 9);
-    if (kind == 0)
-        return 0;
-    if (kind <= 2)
-        return declared;
-    if (kind <= 4)
-        return std::min(declared, random.between(1, 16));
+    if (kind == 0) return 0;
+    if (kind <= 2) return declared;
+    if (kind <= 4) return std::min(declared, random.between(1, 16));
     return random.between(1, declared);
 }
 
 // A normalised value as automation or a controller may send it.
-float normalisedValue(SeededRandom& random)
-{
+float normalisedValue(SeededRandom& random) {
     switch (random.between(0, 7)) {
-    case 0: return 0.0f;
-    case 1: return 1.0f;
-    default: return random.unitFloat();
+        case 0:
+            return 0.0f;
+        case 1:
+            return 1.0f;
+        default:
+            return random.unitFloat();
     }
 }
 
@@ -137,19 +128,16 @@ struct HeapUse {
 class PluginHeapWatch {
 public:
     // After the module is loaded: it stays loaded while an instance of it exists.
-    void watch()
-    {
+    void watch() {
         ranges.clear();
         dl_iterate_phdr(
             [](dl_phdr_info* info, size_t, void* data) {
                 auto& out = *static_cast<std::vector<ModuleRange>*>(data);
                 const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
-                if (name.find("Tolvanex.so") == std::string::npos)
-                    return 0;
+                if (name.find("Tolvanex.so") == std::string::npos) return 0;
                 for (int i = 0; i < info->dlpi_phnum; ++i) {
                     const auto& header = info->dlpi_phdr[i];
-                    if (header.p_type != PT_LOAD)
-                        continue;
+                    if (header.p_type != PT_LOAD) continue;
                     const uintptr_t begin = info->dlpi_addr + header.p_vaddr;
                     out.push_back({begin, begin + header.p_memsz, info->dlpi_addr, name});
                 }
@@ -159,8 +147,7 @@ public:
     }
 
     template <typename Call>
-    HeapUse count(Call&& call)
-    {
+    HeapUse count(Call&& call) {
         restartHeapSiteRecording();
         const int64_t before = countedHeapOperations();
         {
@@ -176,8 +163,7 @@ public:
             const HeapSite& site = recordedHeapSite(s);
             std::vector<uintptr_t> chain;
             for (int f = 0; f < site.depth && chain.size() < 3; ++f)
-                if (const uintptr_t offset = offsetInModule(site.frames[f]))
-                    chain.push_back(offset);
+                if (const uintptr_t offset = offsetInModule(site.frames[f])) chain.push_back(offset);
             if (chain.empty()) {
                 ++use.host;
             } else {
@@ -192,13 +178,11 @@ public:
     static constexpr bool countsTheHost = true;
 
     // Resolve with: addr2line -f -C -e Tolvanex.so OFFSET...
-    void report() const
-    {
+    void report() const {
         for (const auto& [where, count] : pluginSites) {
             std::printf("  %dx %zu bytes (0: a release), from %s", count, where.second,
                         ranges.empty() ? "Tolvanex.so" : ranges.front().path.c_str());
-            for (const uintptr_t offset : where.first)
-                std::printf(" 0x%llx", static_cast<unsigned long long>(offset));
+            for (const uintptr_t offset : where.first) std::printf(" 0x%llx", static_cast<unsigned long long>(offset));
             std::printf("\n");
         }
     }
@@ -211,12 +195,10 @@ private:
         std::string path;
     };
 
-    uintptr_t offsetInModule(void* frame) const
-    {
+    uintptr_t offsetInModule(void* frame) const {
         const auto pc = reinterpret_cast<uintptr_t>(frame);
         for (const ModuleRange& m : ranges)
-            if (pc >= m.begin && pc < m.end)
-                return pc - m.base;
+            if (pc >= m.begin && pc < m.end) return pc - m.base;
         return 0;
     }
 
@@ -231,8 +213,7 @@ public:
     void watch() { countHeapOperationsOfModule("Tolvanex.vst3"); }
 
     template <typename Call>
-    HeapUse count(Call&& call)
-    {
+    HeapUse count(Call&& call) {
         const int64_t before = countedHeapOperations();
         {
             CountedRegion counting;
@@ -252,13 +233,11 @@ public:
 // drag produces. Message thread only.
 class EditorDriver {
 public:
-    void open(juce::AudioPluginInstance& instance)
-    {
+    void open(juce::AudioPluginInstance& instance) {
 #if defined(_WIN32)
         close();
         editor.reset(instance.createEditorIfNeeded());
-        if (editor == nullptr)
-            return;
+        if (editor == nullptr) return;
         editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible(true);
         for (int i = 0; i < 50 && pluginWindow() == nullptr; ++i)
@@ -268,8 +247,7 @@ public:
 #endif
     }
 
-    void close()
-    {
+    void close() {
         editor.reset();
         pumpMessages();
     }
@@ -279,16 +257,14 @@ public:
 
     // Press somewhere in the editor, move in steps, release (or not: the next gesture or a close
     // cuts the drag short).
-    void drag(SeededRandom& r)
-    {
+    void drag(SeededRandom& r) {
 #if defined(_WIN32)
         const HWND window = pluginWindow();
-        if (window == nullptr)
-            return;
+        if (window == nullptr) return;
         RECT area{};
         GetClientRect(window, &area);
-        int x = r.between(0, std::max(0, (int) area.right - 1));
-        int y = r.between(0, std::max(0, (int) area.bottom - 1));
+        int x = r.between(0, std::max(0, (int)area.right - 1));
+        int y = r.between(0, std::max(0, (int)area.bottom - 1));
         SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
         const int steps = r.between(1, 20);
         for (int i = 0; i < steps; ++i) {
@@ -296,8 +272,7 @@ public:
             y += r.between(-15, 15);
             SendMessageW(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
         }
-        if (r.chance(0.9))
-            SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        if (r.chance(0.9)) SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
         ++drags;
         pumpMessages();
 #else
@@ -307,11 +282,9 @@ public:
 
 private:
 #if defined(_WIN32)
-    HWND pluginWindow() const
-    {
+    HWND pluginWindow() const {
         auto* peer = editor != nullptr ? editor->getPeer() : nullptr;
-        if (peer == nullptr)
-            return nullptr;
+        if (peer == nullptr) return nullptr;
         const HWND embedding = GetWindow(static_cast<HWND>(peer->getNativeHandle()), GW_CHILD);
         return embedding != nullptr ? GetWindow(embedding, GW_CHILD) : nullptr;
     }
@@ -346,12 +319,9 @@ struct AudioTally {
 class TolvanexSession {
 public:
     TolvanexSession(uint64_t seed, AudioTally& tally, PluginHeapWatch& heapWatch)
-        : random(seed), tally(tally), heapWatch(heapWatch)
-    {
-    }
+        : random(seed), tally(tally), heapWatch(heapWatch) {}
 
-    void run()
-    {
+    void run() {
         std::string error;
         rate = hostSampleRate(random);
         declared = declaredBlockSize(random);
@@ -387,29 +357,24 @@ public:
         const int surelyBypassed = random.between(0, phases - 1);
         for (int phase = 0; phase < phases; ++phase) {
             const int stoppedCalls = random.between(0, 4);
-            for (int i = 0; i < stoppedCalls; ++i)
-                stoppedCall(*instance);
+            for (int i = 0; i < stoppedCalls; ++i) stoppedCall(*instance);
             instance->prepareToPlay(rate, declared);
-            if (threadPrimer != nullptr)
-                threadPrimer->prepareToPlay(rate, declared);
+            if (threadPrimer != nullptr) threadPrimer->prepareToPlay(rate, declared);
             bypassed = phase == surelyBypassed || random.chance(0.25);
             hostBypass->setValueNotifyingHost(bypassed ? 1.0f : 0.0f);
             runPhase(*instance);
             instance->releaseResources();
             pumpMessages();
             checkSavedValues(*instance);
-            if (random.chance(0.4))
-                checkStateRoundTrip(*instance);
+            if (random.chance(0.4)) checkStateRoundTrip(*instance);
         }
         checkStateRoundTrip(*instance);
         tally.editorDrags = editor.dragsDelivered();
     }
 
 private:
-    void editorCall(juce::AudioPluginInstance& instance, SeededRandom& r)
-    {
-        if (!kDrivesTheEditor)
-            return;
+    void editorCall(juce::AudioPluginInstance& instance, SeededRandom& r) {
+        if (!kDrivesTheEditor) return;
         if (!editor.isOpen())
             editor.open(instance);
         else if (r.chance(0.2))
@@ -418,45 +383,41 @@ private:
             editor.drag(r);
     }
 
-    void stoppedCall(juce::AudioPluginInstance& instance)
-    {
+    void stoppedCall(juce::AudioPluginInstance& instance) {
         switch (random.between(0, 5)) {
-        case 0:
-            rate = hostSampleRate(random);
-            break;
-        case 1:
-            declared = declaredBlockSize(random);
-            break;
-        case 2:
-            instance.setCurrentProgram(random.between(0, kNumPrograms - 1));
-            break;
-        case 3:
-            checkStateRoundTrip(instance);
-            break;
-        case 4:
-            editorCall(instance, random);
-            break;
-        default:
-            setParameter(instance, random);
-            break;
+            case 0:
+                rate = hostSampleRate(random);
+                break;
+            case 1:
+                declared = declaredBlockSize(random);
+                break;
+            case 2:
+                instance.setCurrentProgram(random.between(0, kNumPrograms - 1));
+                break;
+            case 3:
+                checkStateRoundTrip(instance);
+                break;
+            case 4:
+                editorCall(instance, random);
+                break;
+            default:
+                setParameter(instance, random);
+                break;
         }
     }
 
     // One of the twelve of Tolvanex (the host's Bypass is switched per phase only, so that the
     // audio thread knows which blocks run bypassed).
-    void setParameter(juce::AudioPluginInstance& instance, SeededRandom& r)
-    {
+    void setParameter(juce::AudioPluginInstance& instance, SeededRandom& r) {
         auto& parameters = instance.getParameters();
-        if (parameters.size() < 12)
-            return;
+        if (parameters.size() < 12) return;
         auto* parameter = parameters[r.between(0, 11)];
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost(normalisedValue(r));
         parameter->endChangeGesture();
     }
 
-    void runPhase(juce::AudioPluginInstance& instance)
-    {
+    void runPhase(juce::AudioPluginInstance& instance) {
         const int blocks = random.between(1, 40);
         const int uiCalls = random.between(0, 16);
         const uint64_t audioSeed = random.fork();
@@ -467,22 +428,21 @@ private:
             // What a host's message thread does while playing: automation from the user, a preset
             // chosen, the project saved, a state loaded.
             switch (ui.between(0, 6)) {
-            case 0:
-                instance.setCurrentProgram(ui.between(0, kNumPrograms - 1));
-                break;
-            case 2:
-                editorCall(instance, ui);
-                break;
-            case 1: {
-                juce::MemoryBlock state;
-                instance.getStateInformation(state);
-                if (ui.chance(0.5))
-                    instance.setStateInformation(state.getData(), (int) state.getSize());
-                break;
-            }
-            default:
-                setParameter(instance, ui);
-                break;
+                case 0:
+                    instance.setCurrentProgram(ui.between(0, kNumPrograms - 1));
+                    break;
+                case 2:
+                    editorCall(instance, ui);
+                    break;
+                case 1: {
+                    juce::MemoryBlock state;
+                    instance.getStateInformation(state);
+                    if (ui.chance(0.5)) instance.setStateInformation(state.getData(), (int)state.getSize());
+                    break;
+                }
+                default:
+                    setParameter(instance, ui);
+                    break;
             }
             pumpMessages();
         }
@@ -494,10 +454,8 @@ private:
     // flag, as JUCE's client does at a parameter change. A host's audio thread lives as long as
     // the session; these tests start one per phase, so each is taken through that once, on a
     // spare instance and outside the count.
-    void primeAudioThread(juce::MidiBuffer& midi)
-    {
-        if (threadPrimer == nullptr)
-            return;
+    void primeAudioThread(juce::MidiBuffer& midi) {
+        if (threadPrimer == nullptr) return;
         auto* parameter = threadPrimer->getParameters()[0];
         parameter->setValue(parameter->getValue() < 0.5f ? 0.75f : 0.25f);
         juce::AudioBuffer<float> block(threadPrimer->getTotalNumInputChannels(), 16);
@@ -505,8 +463,7 @@ private:
         threadPrimer->processBlock(block, midi);
     }
 
-    void processBlocks(juce::AudioPluginInstance& instance, uint64_t seed, int blocks)
-    {
+    void processBlocks(juce::AudioPluginInstance& instance, uint64_t seed, int blocks) {
         SeededRandom r(seed);
         juce::MidiBuffer midi;
         primeAudioThread(midi);
@@ -514,14 +471,12 @@ private:
             if (r.chance(0.3)) {
                 // Automation read from the host's lanes, on the audio thread.
                 auto& parameters = instance.getParameters();
-                if (parameters.size() >= 12)
-                    parameters[r.between(0, 11)]->setValue(normalisedValue(r));
+                if (parameters.size() >= 12) parameters[r.between(0, 11)]->setValue(normalisedValue(r));
             }
             const int frames = blockFrames(r, declared);
             fill(r, frames);
             juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), channels, 0, frames);
-            for (int c = 0; c < channels; ++c)
-                dry.copyFrom(c, 0, buffer, c, 0, frames);
+            for (int c = 0; c < channels; ++c) dry.copyFrom(c, 0, buffer, c, 0, frames);
 
             const HeapUse heap = heapWatch.count([&] { instance.processBlock(block, midi); });
             tally.heap.plugin += heap.plugin;
@@ -532,8 +487,7 @@ private:
             for (int c = 0; c < channels; ++c)
                 for (int i = 0; i < frames; ++i) {
                     const float out = block.getSample(c, i);
-                    if (!std::isfinite(out))
-                        ++tally.nonFinite;
+                    if (!std::isfinite(out)) ++tally.nonFinite;
                     unchanged = unchanged && out == dry.getSample(c, i);
                 }
             if (bypassed) {
@@ -545,8 +499,7 @@ private:
         }
     }
 
-    void fill(SeededRandom& r, int frames)
-    {
+    void fill(SeededRandom& r, int frames) {
         const int kind = r.between(0, 9);
         const float level = kind >= 8 ? 20.0f : r.unitFloat();
         const double step = 0.001 + r.unit() * 0.5;
@@ -566,8 +519,7 @@ private:
     }
 
     // Every saved value is one of the twelve parameters, finite and within its range.
-    void checkSavedValues(juce::AudioPluginInstance& instance)
-    {
+    void checkSavedValues(juce::AudioPluginInstance& instance) {
         const SavedValues values = savedValues(instance);
         EXPECT_EQ(values.size(), tolvanex::parameterTable.size());
         for (const auto& info : tolvanex::parameterTable) {
@@ -582,8 +534,7 @@ private:
     }
 
     // The state saved by this instance, restored into a fresh one, gives the same parameters.
-    void checkStateRoundTrip(juce::AudioPluginInstance& instance)
-    {
+    void checkStateRoundTrip(juce::AudioPluginInstance& instance) {
         juce::MemoryBlock state;
         instance.getStateInformation(state);
         const SavedValues expected = savedValues(state);
@@ -591,9 +542,8 @@ private:
         std::string error;
         auto fresh = loadTolvanex(rate, declared, error);
         ASSERT_NE(fresh, nullptr) << error;
-        if (random.chance(0.5))
-            fresh->prepareToPlay(rate, declared);
-        fresh->setStateInformation(state.getData(), (int) state.getSize());
+        if (random.chance(0.5)) fresh->prepareToPlay(rate, declared);
+        fresh->setStateInformation(state.getData(), (int)state.getSize());
         EXPECT_EQ(savedValues(*fresh), expected) << "a saved state restored into a fresh instance";
         fresh->releaseResources();
     }
@@ -614,8 +564,7 @@ private:
 
 // The plug-in touches the heap on the audio thread neither in processBlock nor in the client's
 // bypassed path, and the bypassed path passes the audio through unchanged.
-TEST(TolvanexTorture, HostSessionsStaySoundRestoreTheirStateAndLeaveTheHeapAlone)
-{
+TEST(TolvanexTorture, HostSessionsStaySoundRestoreTheirStateAndLeaveTheHeapAlone) {
     const TortureOptions& options = tortureOptions();
     PluginHeapWatch heapWatch;
     AudioTally total;
@@ -631,13 +580,13 @@ TEST(TolvanexTorture, HostSessionsStaySoundRestoreTheirStateAndLeaveTheHeapAlone
             EXPECT_EQ(tally.heap.plugin, 0) << "heap operations of the plug-in on the audio thread, in "
                                             << tally.blocksWithPluginHeapOperations << " blocks";
         }
-        std::printf("seed %llu: %lld blocks (%lld bypassed), %lld frames, %d editor drags, %s\n",
-                    static_cast<unsigned long long>(seed), static_cast<long long>(tally.blocks),
-                    static_cast<long long>(tally.bypassedBlocks), static_cast<long long>(tally.frames),
-                    tally.editorDrags,
-                    heapCountingAvailable()
-                        ? (std::to_string(tally.heap.plugin) + " heap operations of the plug-in on the audio thread").c_str()
-                        : "heap not counted");
+        std::printf(
+            "seed %llu: %lld blocks (%lld bypassed), %lld frames, %d editor drags, %s\n",
+            static_cast<unsigned long long>(seed), static_cast<long long>(tally.blocks),
+            static_cast<long long>(tally.bypassedBlocks), static_cast<long long>(tally.frames), tally.editorDrags,
+            heapCountingAvailable()
+                ? (std::to_string(tally.heap.plugin) + " heap operations of the plug-in on the audio thread").c_str()
+                : "heap not counted");
         total.blocks += tally.blocks;
         total.heap.plugin += tally.heap.plugin;
         total.heap.host += tally.heap.host;
@@ -653,15 +602,13 @@ TEST(TolvanexTorture, HostSessionsStaySoundRestoreTheirStateAndLeaveTheHeapAlone
 
 // The zero above means something only if the count sees the module's own allocations: preparing
 // an instance sizes its delay lines.
-TEST(TolvanexTorture, HeapCountingSeesThePluginsAllocations)
-{
+TEST(TolvanexTorture, HeapCountingSeesThePluginsAllocations) {
     std::string error;
     auto instance = loadTolvanex(48000.0, 512, error);
     ASSERT_NE(instance, nullptr) << error;
     PluginHeapWatch heapWatch;
     heapWatch.watch();
-    if (!heapCountingAvailable())
-        VOCAL_SKIP() << "heap operations are not counted on this platform";
+    if (!heapCountingAvailable()) VOCAL_SKIP() << "heap operations are not counted on this platform";
     const HeapUse heap = heapWatch.count([&] { instance->prepareToPlay(48000.0, 512); });
     EXPECT_GT(heap.plugin, 0);
     instance->releaseResources();
@@ -670,8 +617,7 @@ TEST(TolvanexTorture, HeapCountingSeesThePluginsAllocations)
 }  // namespace
 }  // namespace reliability
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     reliability::parseTortureArguments(argc, argv, reliability::bundlePath());
     juce::ScopedJuceInitialiser_GUI juce;

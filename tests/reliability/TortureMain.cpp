@@ -10,8 +10,7 @@
 namespace reliability {
 
 namespace {
-std::string& modulePath()
-{
+std::string& modulePath() {
 #if defined(ORVIKVOCAL_MODULE_PATH)
     static std::string path = ORVIKVOCAL_MODULE_PATH;
 #else
@@ -26,8 +25,7 @@ const std::string& orvikModulePath() { return modulePath(); }
 
 }  // namespace reliability
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     reliability::parseTortureArguments(argc, argv, reliability::modulePath());
     return RUN_ALL_TESTS();

@@ -5,14 +5,12 @@
 
 namespace reliability {
 
-TortureOptions& tortureOptions()
-{
+TortureOptions& tortureOptions() {
     static TortureOptions options;
     return options;
 }
 
-void parseTortureArguments(int argc, char** argv, std::string& path)
-{
+void parseTortureArguments(int argc, char** argv, std::string& path) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strncmp(arg, "--seed=", 7) == 0)

@@ -21,7 +21,7 @@ struct FormatCase {
     int sampleRate;
     int format;
     const char* fileName;
-    double tolerance;   // what writing and reading back the output's encoding may change
+    double tolerance;  // what writing and reading back the output's encoding may change
 };
 
 // Integer files: libsndfile writes float as x * 32767 and reads as x / 32768, rounding on the
@@ -80,8 +80,8 @@ TEST(OrvikRender, KnobSettingsAndSavedStateGiveTheSameSamplesAsDirectSettings) {
     const RunResult first = runRenderer({"--plugin", orvik, "--set", "Comp=0.8", "--set", "out=0.3", "--set", "6=0",
                                          "--save-state", state, in, (dir / "set.wav").string()});
     ASSERT_EQ(first.exitCode, 0) << first.err;
-    const Planar direct = processThroughOrvikDirectly(readAudio(dir / "in.wav").channels, 48000, 512,
-                                                      {{1, 0.8f}, {7, 0.3f}, {6, 0.0f}});
+    const Planar direct =
+        processThroughOrvikDirectly(readAudio(dir / "in.wav").channels, 48000, 512, {{1, 0.8f}, {7, 0.3f}, {6, 0.0f}});
     EXPECT_EQ(maxDifference(readAudio(dir / "set.wav").channels, direct), 0.0);
 
     std::ifstream file(state, std::ios::binary);
@@ -111,8 +111,8 @@ TEST(OrvikRender, StateTheEffectTakesIsAcceptedWhateverItChanges) {
     for (const std::string& chunk : {defaults, defaults + std::string(8, '\x7f')}) {
         SCOPED_TRACE(chunk.size());
         std::ofstream(dir / "state.bin", std::ios::binary | std::ios::trunc) << chunk;
-        const RunResult run = runRenderer({"--plugin", orvik, "--load-state", (dir / "state.bin").string(), in,
-                                           (dir / "loaded.wav").string()});
+        const RunResult run = runRenderer(
+            {"--plugin", orvik, "--load-state", (dir / "state.bin").string(), in, (dir / "loaded.wav").string()});
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(maxDifference(readAudio(dir / "loaded.wav").channels, readAudio(dir / "plain.wav").channels), 0.0);
     }
@@ -123,12 +123,12 @@ TEST(OrvikRender, TailAppendsSilenceThroughThePlugin) {
     const Planar signal = makeTestSignal(1, 44100, 0.5);
     writeAudio(dir / "in.wav", signal, 44100, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
-    const RunResult run = runRenderer({"--plugin", orvik, "--tail", "0.75", (dir / "in.wav").string(),
-                                       (dir / "out.wav").string()});
+    const RunResult run =
+        runRenderer({"--plugin", orvik, "--tail", "0.75", (dir / "in.wav").string(), (dir / "out.wav").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     Planar padded = signal;
-    padded[0].resize(signal[0].size() + 33075, 0.0f);   // 0.75 s at 44.1 kHz
+    padded[0].resize(signal[0].size() + 33075, 0.0f);  // 0.75 s at 44.1 kHz
     const AudioData rendered = readAudio(dir / "out.wav");
     EXPECT_EQ(maxDifference(rendered.channels, processThroughOrvikDirectly(padded, 44100, 512, {})), 0.0);
     // The quarter-second echo of the last syllable rings on into the tail.
@@ -163,7 +163,8 @@ TEST(OrvikRender, WithoutInputRendersTheBuiltInDemoVocal) {
     EXPECT_NE(run.out.find("demo vocal"), std::string::npos) << run.out;
     const AudioData rendered = readAudio(dir / "demo.wav");
     EXPECT_EQ(rendered.sampleRate, 44100);
-    EXPECT_EQ(rendered.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << "container from the extension, samples as the demo's";
+    EXPECT_EQ(rendered.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16)
+        << "container from the extension, samples as the demo's";
     EXPECT_GT(rendered.frames(), 44100u * 3);
 }
 
@@ -181,8 +182,8 @@ TEST(OrvikRender, SummaryReportsLevelsAndSpeedAndNothingGoesToStderr) {
     EXPECT_NE(run.out.find("real-time factor"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "") << "no progress bar when stderr is not a terminal";
 
-    const RunResult quiet = runRenderer({"--plugin", orvik, "--quiet", (dir / "sine.wav").string(),
-                                         (dir / "out2.wav").string()});
+    const RunResult quiet =
+        runRenderer({"--plugin", orvik, "--quiet", (dir / "sine.wav").string(), (dir / "out2.wav").string()});
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.out, "");
 }
@@ -198,8 +199,8 @@ TEST(OrvikRender, NonFiniteInputSamplesAreRenderedAsSilence) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("2 NaN or infinite input samples"), std::string::npos) << run.out;
     signal[0][100] = signal[1][200] = 0.0f;
-    EXPECT_EQ(maxDifference(readAudio(dir / "out.wav").channels,
-                            processThroughOrvikDirectly(signal, 48000, 512, {})), 0.0);
+    EXPECT_EQ(maxDifference(readAudio(dir / "out.wav").channels, processThroughOrvikDirectly(signal, 48000, 512, {})),
+              0.0);
 }
 
 TEST(OrvikRender, ListShowsKnobsWithTheirHomeTextAndTheProgram) {

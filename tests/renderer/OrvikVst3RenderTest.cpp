@@ -52,7 +52,8 @@ TEST(OrvikVst3Render, SavedStateRestoresTheKnobs) {
     const RunResult set = runRenderer({"--plugin", orvikVst3, "--set", "Verb=0.9", "--set", "Low=0.2", "--save-state",
                                        state, in, (dir / "set.wav").string()});
     ASSERT_EQ(set.exitCode, 0) << set.err;
-    const RunResult loaded = runRenderer({"--plugin", orvikVst3, "--load-state", state, in, (dir / "loaded.wav").string()});
+    const RunResult loaded =
+        runRenderer({"--plugin", orvikVst3, "--load-state", state, in, (dir / "loaded.wav").string()});
     ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
     EXPECT_EQ(maxDifference(readAudio(dir / "set.wav").channels, readAudio(dir / "loaded.wav").channels), 0.0);
 }

@@ -42,20 +42,21 @@ TEST(RenderProgress, DrawnOnATerminalForFilesLongerThanFiveSeconds) {
     writeAudio(dir / "short.wav", makeTestSignal(1, 22050, 2.0), 22050, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     int exitCode = -1;
 
-    const std::string longRun = runOnTerminal({"--plugin", ORVIKVOCAL_MODULE_PATH, (dir / "long.wav").string(),
-                                               (dir / "out.wav").string()}, exitCode);
+    const std::string longRun = runOnTerminal(
+        {"--plugin", ORVIKVOCAL_MODULE_PATH, (dir / "long.wav").string(), (dir / "out.wav").string()}, exitCode);
     EXPECT_EQ(exitCode, 0) << longRun;
     EXPECT_NE(longRun.find("rendering ["), std::string::npos) << longRun;
     EXPECT_NE(longRun.find("100%"), std::string::npos) << longRun;
     EXPECT_NE(longRun.find("real-time factor"), std::string::npos) << longRun;
 
-    const std::string shortRun = runOnTerminal({"--plugin", ORVIKVOCAL_MODULE_PATH, (dir / "short.wav").string(),
-                                                (dir / "out.wav").string()}, exitCode);
+    const std::string shortRun = runOnTerminal(
+        {"--plugin", ORVIKVOCAL_MODULE_PATH, (dir / "short.wav").string(), (dir / "out.wav").string()}, exitCode);
     EXPECT_EQ(exitCode, 0) << shortRun;
     EXPECT_EQ(shortRun.find("rendering ["), std::string::npos) << shortRun;
 
-    const std::string quietRun = runOnTerminal({"--plugin", ORVIKVOCAL_MODULE_PATH, "--quiet",
-                                                (dir / "long.wav").string(), (dir / "out.wav").string()}, exitCode);
+    const std::string quietRun = runOnTerminal(
+        {"--plugin", ORVIKVOCAL_MODULE_PATH, "--quiet", (dir / "long.wav").string(), (dir / "out.wav").string()},
+        exitCode);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(quietRun, "");
 }

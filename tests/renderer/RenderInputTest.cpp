@@ -15,8 +15,8 @@ TEST(RenderInput, MonoFileReachesBothInputsOfAStereoEffect) {
     const Planar mono = makeTestSignal(1, 48000, 0.5);
     writeAudio(dir / "in.wav", mono, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
 
-    const RunResult run = runRenderer(
-        {"--plugin", FAULTY_NEEDS_EVERY_INPUT_PATH, (dir / "in.wav").string(), (dir / "out.wav").string()});
+    const RunResult run =
+        runRenderer({"--plugin", FAULTY_NEEDS_EVERY_INPUT_PATH, (dir / "in.wav").string(), (dir / "out.wav").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const AudioData rendered = readAudio(dir / "out.wav");
     ASSERT_EQ(rendered.channels.size(), 2u);
@@ -28,8 +28,8 @@ TEST(RenderInput, EmptyFileSaysNoAudioInsteadOfASpeed) {
     ScratchDir dir;
     writeAudio(dir / "empty.wav", Planar(2), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 
-    const RunResult run = runRenderer(
-        {"--plugin", ORVIKVOCAL_MODULE_PATH, (dir / "empty.wav").string(), (dir / "out.wav").string()});
+    const RunResult run =
+        runRenderer({"--plugin", ORVIKVOCAL_MODULE_PATH, (dir / "empty.wav").string(), (dir / "out.wav").string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("time    no audio\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("real-time factor"), std::string::npos) << run.out;

@@ -26,9 +26,9 @@ enum Code { usage = 2, inputFile = 3, pluginLoad = 4, setting = 5, outputFile = 
 
 struct ErrorCase {
     const char* name;
-    std::vector<std::string> arguments;   // "@" stands for the scratch folder
+    std::vector<std::string> arguments;  // "@" stands for the scratch folder
     int exitCode;
-    const char* message;                  // a part of the error text
+    const char* message;  // a part of the error text
 };
 
 const ErrorCase errorCases[] = {
@@ -46,28 +46,58 @@ const ErrorCase errorCases[] = {
     {"InputIsFolder", {"--plugin", orvik, "@", "@/out.wav"}, inputFile, "is a directory"},
     {"InputNotAudio", {"--plugin", orvik, "@/notes.wav", "@/out.wav"}, inputFile, "not an audio file"},
     {"InputSurround", {"--plugin", orvik, "@/three.wav", "@/out.wav"}, inputFile, "only mono and stereo"},
-    {"StateMissing", {"--plugin", orvik, "--load-state", "@/none.bin", "@/in.wav", "@/out.wav"}, inputFile, "No such file"},
+    {"StateMissing",
+     {"--plugin", orvik, "--load-state", "@/none.bin", "@/in.wav", "@/out.wav"},
+     inputFile,
+     "No such file"},
     {"StateEmpty", {"--plugin", orvik, "--load-state", "@/empty.bin", "@/in.wav", "@/out.wav"}, inputFile, "is empty"},
     {"PluginMissing", {"--plugin", "@/none.so", "@/in.wav", "@/out.wav"}, pluginLoad, "cannot load plug-in"},
     {"PluginNotABinary", {"--plugin", "@/notes.wav", "@/in.wav", "@/out.wav"}, pluginLoad, "cannot load plug-in"},
     {"PluginWithoutEntry", {"--plugin", FAULTY_NO_ENTRY_PATH, "@/in.wav", "@/out.wav"}, pluginLoad, "no VSTPluginMain"},
-    {"PluginWithoutEffect", {"--plugin", FAULTY_NO_EFFECT_PATH, "@/in.wav", "@/out.wav"}, pluginLoad, "returned no effect"},
+    {"PluginWithoutEffect",
+     {"--plugin", FAULTY_NO_EFFECT_PATH, "@/in.wav", "@/out.wav"},
+     pluginLoad,
+     "returned no effect"},
     {"PluginWithWrongMagic", {"--plugin", FAULTY_WRONG_MAGIC_PATH, "@/in.wav", "@/out.wav"}, pluginLoad, "wrong magic"},
     {"Vst3BundleMissing", {"--plugin", "@/None.vst3", "@/in.wav", "@/out.wav"}, pluginLoad, "cannot load plug-in"},
-    {"UnknownKnob", {"--plugin", orvik, "--set", "Shine=0.5", "@/in.wav", "@/out.wav"}, setting, "unknown parameter 'Shine'"},
-    {"KnobIndexOutOfRange", {"--plugin", orvik, "--set", "8=0.5", "@/in.wav", "@/out.wav"}, setting, "unknown parameter '8'"},
+    {"UnknownKnob",
+     {"--plugin", orvik, "--set", "Shine=0.5", "@/in.wav", "@/out.wav"},
+     setting,
+     "unknown parameter 'Shine'"},
+    {"KnobIndexOutOfRange",
+     {"--plugin", orvik, "--set", "8=0.5", "@/in.wav", "@/out.wav"},
+     setting,
+     "unknown parameter '8'"},
     {"KnobAboveOne", {"--plugin", orvik, "--set", "Comp=1.5", "@/in.wav", "@/out.wav"}, setting, "out of range"},
     {"KnobBelowZero", {"--plugin", orvik, "--set", "Comp=-0.1", "@/in.wav", "@/out.wav"}, setting, "out of range"},
     {"KnobNotANumber", {"--plugin", orvik, "--set", "Comp=lots", "@/in.wav", "@/out.wav"}, setting, "not a number"},
-    {"UnknownPreset", {"--plugin", orvik, "--preset", "Platinum", "@/in.wav", "@/out.wav"}, setting, "unknown preset 'Platinum'"},
+    {"UnknownPreset",
+     {"--plugin", orvik, "--preset", "Platinum", "@/in.wav", "@/out.wav"},
+     setting,
+     "unknown preset 'Platinum'"},
     {"PresetNumberOutOfRange", {"--plugin", orvik, "--preset", "1", "@/in.wav", "@/out.wav"}, setting, "out of range"},
     // Numbers far beyond any integer are refused before they are converted.
-    {"PresetNumberHuge", {"--plugin", orvik, "--preset", "1e30", "@/in.wav", "@/out.wav"}, setting, "preset number 1e30 is out of range"},
-    {"PresetNumberHugeNegative", {"--plugin", orvik, "--preset", "-1e300", "@/in.wav", "@/out.wav"}, setting, "out of range"},
-    {"KnobIndexHuge", {"--plugin", orvik, "--set", "1e30=0.5", "@/in.wav", "@/out.wav"}, setting, "unknown parameter '1e30'"},
-    {"StateTooShort", {"--plugin", orvik, "--load-state", "@/short.bin", "@/in.wav", "@/out.wav"}, setting, "did not accept"},
+    {"PresetNumberHuge",
+     {"--plugin", orvik, "--preset", "1e30", "@/in.wav", "@/out.wav"},
+     setting,
+     "preset number 1e30 is out of range"},
+    {"PresetNumberHugeNegative",
+     {"--plugin", orvik, "--preset", "-1e300", "@/in.wav", "@/out.wav"},
+     setting,
+     "out of range"},
+    {"KnobIndexHuge",
+     {"--plugin", orvik, "--set", "1e30=0.5", "@/in.wav", "@/out.wav"},
+     setting,
+     "unknown parameter '1e30'"},
+    {"StateTooShort",
+     {"--plugin", orvik, "--load-state", "@/short.bin", "@/in.wav", "@/out.wav"},
+     setting,
+     "did not accept"},
     {"OutputFolderMissing", {"--plugin", orvik, "@/in.wav", "@/none/out.wav"}, outputFile, "cannot write"},
-    {"StateFolderMissing", {"--plugin", orvik, "--save-state", "@/none/s.bin", "@/in.wav", "@/out.wav"}, outputFile, "cannot write"},
+    {"StateFolderMissing",
+     {"--plugin", orvik, "--save-state", "@/none/s.bin", "@/in.wav", "@/out.wav"},
+     outputFile,
+     "cannot write"},
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
@@ -84,8 +114,7 @@ protected:
 
     std::vector<std::string> resolved(const std::vector<std::string>& arguments) const {
         std::vector<std::string> result;
-        for (const std::string& a : arguments)
-            result.push_back(a[0] == '@' ? dir.path().string() + a.substr(1) : a);
+        for (const std::string& a : arguments) result.push_back(a[0] == '@' ? dir.path().string() + a.substr(1) : a);
         return result;
     }
 
@@ -112,8 +141,8 @@ TEST(RendererFailure, KeepsAnExistingOutputFileWhenTheRenderFails) {
     writeAudio(dir / "in.wav", makeTestSignal(1, 48000, 0.2), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     std::ofstream(dir / "out.wav") << "an earlier render";
 
-    const RunResult run = runRenderer({"--plugin", orvik, "--set", "Comp=2", (dir / "in.wav").string(),
-                                       (dir / "out.wav").string()});
+    const RunResult run =
+        runRenderer({"--plugin", orvik, "--set", "Comp=2", (dir / "in.wav").string(), (dir / "out.wav").string()});
     EXPECT_EQ(run.exitCode, setting);
     std::ifstream kept(dir / "out.wav");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "an earlier render");
@@ -123,9 +152,9 @@ TEST(RendererFailure, PluginCrashLeavesNoFileBehind) {
     ScratchDir dir;
     writeAudio(dir / "in.wav", makeTestSignal(2, 48000, 1.0), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 
-    const RunResult run = runRenderer({"--plugin", FAULTY_CRASH_IN_PROCESS_PATH, "--block-size", "64",
-                                       "--save-state", (dir / "s.bin").string(), (dir / "in.wav").string(),
-                                       (dir / "out.wav").string()});
+    const RunResult run =
+        runRenderer({"--plugin", FAULTY_CRASH_IN_PROCESS_PATH, "--block-size", "64", "--save-state",
+                     (dir / "s.bin").string(), (dir / "in.wav").string(), (dir / "out.wav").string()});
     EXPECT_EQ(run.exitCode, 128 + SIGSEGV) << "the crash shows in the exit status";
     EXPECT_EQ(dir.fileNames(), std::vector<std::string>{"in.wav"});
 }
@@ -134,8 +163,9 @@ TEST(RendererFailure, InterruptRemovesTheUnfinishedOutput) {
     ScratchDir dir;
     // Long enough, in small blocks, to still be rendering when the signal arrives.
     writeAudio(dir / "long.wav", makeTestSignal(2, 48000, 120.0), 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    std::vector<std::string> argv{VOCAL_RENDER_PATH, "--plugin", orvik, "--block-size", "16",
-                                  (dir / "long.wav").string(), (dir / "out.wav").string()};
+    std::vector<std::string> argv{
+        VOCAL_RENDER_PATH,         "--plugin", orvik, "--block-size", "16", (dir / "long.wav").string(),
+        (dir / "out.wav").string()};
     std::vector<char*> raw;
     for (auto& a : argv) raw.push_back(a.data());
     raw.push_back(nullptr);

@@ -67,7 +67,8 @@ RunResult runRenderer(const std::vector<std::string>& arguments) {
     if (spawned != 0) throw std::runtime_error("cannot start " + argv[0]);
 
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     RunResult result;
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = slurp(outPath);
@@ -88,7 +89,7 @@ Planar makeTestSignal(int channels, int sampleRate, double seconds) {
         phase += twoPi * (180.0 + 120.0 * t) / sampleRate;
         noise = noise * 1664525u + 1013904223u;
         const double white = (static_cast<double>(noise >> 8) / 8388608.0) - 1.0;
-        const double hiss = std::fmod(t, 0.75) > 0.6 ? 0.3 * white : 0.0;   // sibilant bursts
+        const double hiss = std::fmod(t, 0.75) > 0.6 ? 0.3 * white : 0.0;  // sibilant bursts
         for (int c = 0; c < channels; ++c) {
             const double tone = std::sin(phase + 0.3 * c) + 0.3 * std::sin(3.0 * phase);
             signal[static_cast<size_t>(c)][i] = static_cast<float>(0.45 * syllable * tone + hiss);

@@ -19,7 +19,7 @@ using Planar = std::vector<std::vector<float>>;
 
 struct AudioData {
     int sampleRate = 0;
-    int format = 0;   // libsndfile major type | subtype
+    int format = 0;  // libsndfile major type | subtype
     Planar channels;
 
     size_t frames() const { return channels.empty() ? 0 : channels[0].size(); }
@@ -32,7 +32,7 @@ public:
     ~ScratchDir();
     fs::path operator/(const std::string& name) const { return path_ / name; }
     const fs::path& path() const { return path_; }
-    std::vector<std::string> fileNames() const;   // sorted
+    std::vector<std::string> fileNames() const;  // sorted
 
 private:
     fs::path path_;

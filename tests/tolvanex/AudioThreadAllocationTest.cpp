@@ -17,7 +17,11 @@ thread_local long allocations = 0;
 
 struct CountAllocations
 {
-    CountAllocations()  { allocations = 0; counting = true; }
+    CountAllocations()
+    {
+        allocations = 0;
+        counting = true;
+    }
     ~CountAllocations() { counting = false; }
 };
 } // namespace
@@ -73,7 +77,7 @@ TEST (AudioThread, ProcessBlockAllocatesNothingFromTheFirstBlockOn)
         for (int start = 0; start + 512 <= signal.getNumSamples(); start += 512)
         {
             // Parameters move between blocks, as under automation.
-            setPlainValue (p, "hpf", 60.0f + (float) (start % 200));
+            setPlainValue (p, "hpf", 60.0f + (float)(start % 200));
             setPlainValue (p, "deess", start % 1024 == 0 ? 0.0f : 0.5f);
 
             juce::AudioBuffer<float> block (signal.getArrayOfWritePointers(), channels, start, 512);

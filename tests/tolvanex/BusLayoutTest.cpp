@@ -7,25 +7,32 @@ using Set = juce::AudioChannelSet;
 juce::AudioProcessor::BusesLayout layoutOf (std::initializer_list<Set> inputs, std::initializer_list<Set> outputs)
 {
     juce::AudioProcessor::BusesLayout layout;
-    for (const auto& s : inputs)  layout.inputBuses.add (s);
-    for (const auto& s : outputs) layout.outputBuses.add (s);
+    for (const auto& s : inputs)
+        layout.inputBuses.add (s);
+    for (const auto& s : outputs)
+        layout.outputBuses.add (s);
     return layout;
 }
 } // namespace
 
 TEST (BusLayouts, OnlyMatchingMonoOrStereoIsAccepted)
 {
-    struct Case { const char* name; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    struct Case
+    {
+        const char* name;
+        juce::AudioProcessor::BusesLayout layout;
+        bool accepted;
+    };
     const Case cases[] = {
-        { "mono/mono",           layoutOf ({ Set::mono() },   { Set::mono() }),   true },
-        { "stereo/stereo",       layoutOf ({ Set::stereo() }, { Set::stereo() }), true },
-        { "mono/stereo",         layoutOf ({ Set::mono() },   { Set::stereo() }), false },
-        { "stereo/mono",         layoutOf ({ Set::stereo() }, { Set::mono() }),   false },
-        { "no input/stereo",     layoutOf ({},                { Set::stereo() }), false },
-        { "disabled in/stereo",  layoutOf ({ Set::disabled() }, { Set::stereo() }), false },
-        { "stereo/no output",    layoutOf ({ Set::stereo() }, {}),                false },
-        { "5.1/5.1",             layoutOf ({ Set::create5point1() }, { Set::create5point1() }), false },
-        { "quad/quad",           layoutOf ({ Set::quadraphonic() },  { Set::quadraphonic() }),  false },
+        { "mono/mono", layoutOf ({ Set::mono() }, { Set::mono() }), true },
+        { "stereo/stereo", layoutOf ({ Set::stereo() }, { Set::stereo() }), true },
+        { "mono/stereo", layoutOf ({ Set::mono() }, { Set::stereo() }), false },
+        { "stereo/mono", layoutOf ({ Set::stereo() }, { Set::mono() }), false },
+        { "no input/stereo", layoutOf ({}, { Set::stereo() }), false },
+        { "disabled in/stereo", layoutOf ({ Set::disabled() }, { Set::stereo() }), false },
+        { "stereo/no output", layoutOf ({ Set::stereo() }, {}), false },
+        { "5.1/5.1", layoutOf ({ Set::create5point1() }, { Set::create5point1() }), false },
+        { "quad/quad", layoutOf ({ Set::quadraphonic() }, { Set::quadraphonic() }), false },
     };
 
     TolvanexProcessor p;

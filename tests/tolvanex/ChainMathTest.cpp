@@ -9,7 +9,11 @@
 
 TEST (ChainMath, DelayLinesHoldThreeQuartersOfASecondPlusFour)
 {
-    struct Case { double rate; int length; };
+    struct Case
+    {
+        double rate;
+        int length;
+    };
     const Case cases[] = { { 22050, 16541 }, { 44100, 33079 }, { 48000, 36004 },
                            { 88200, 66154 }, { 96000, 72004 }, { 192000, 144004 } };
 
@@ -18,8 +22,8 @@ TEST (ChainMath, DelayLinesHoldThreeQuartersOfASecondPlusFour)
         tolvanex::VocalChain chain;
         chain.prepare (c.rate);
         EXPECT_EQ (chain.delayLineLength(), c.length) << c.rate;
-        EXPECT_EQ ((int) chain.delayLine (0).size(), c.length) << c.rate;
-        EXPECT_EQ ((int) chain.delayLine (1).size(), c.length) << c.rate;
+        EXPECT_EQ ((int)chain.delayLine (0).size(), c.length) << c.rate;
+        EXPECT_EQ ((int)chain.delayLine (1).size(), c.length) << c.rate;
     }
 }
 
@@ -33,21 +37,27 @@ TEST (ChainMath, BlockSizeArgumentSizesNothing)
 
 TEST (ChainMath, DelayLengthInWholeSamples)
 {
-    struct Case { float ms; double rate; int bufferSize; int samples; };
+    struct Case
+    {
+        float ms;
+        double rate;
+        int bufferSize;
+        int samples;
+    };
     const Case cases[] = {
         { 320.0f, 44100, 33079, 14111 }, // 320 / 1000 in single precision is just below 0.32
         { 320.0f, 48000, 36004, 15359 },
         { 250.0f, 44100, 33079, 11025 },
         { 600.0f, 44100, 33079, 26460 },
-        { 40.0f,  44100, 33079, 1763 },
-        { 0.0f,   44100, 33079, 1 },
-        { -5.0f,  44100, 33079, 1 },
+        { 40.0f, 44100, 33079, 1763 },
+        { 0.0f, 44100, 33079, 1 },
+        { -5.0f, 44100, 33079, 1 },
         { 1.0e6f, 44100, 33079, 33078 },
-        { 600.0f, 8000,  6004,  4800 },
-        { 600.0f, 1000,  754,   600 },
-        { 1000.0f, 700,  529,   528 },
+        { 600.0f, 8000, 6004, 4800 },
+        { 600.0f, 1000, 754, 600 },
+        { 1000.0f, 700, 529, 528 },
         { std::numeric_limits<float>::quiet_NaN(), 44100, 33079, 1 },
-        { std::numeric_limits<float>::infinity(),  44100, 33079, 33078 },
+        { std::numeric_limits<float>::infinity(), 44100, 33079, 33078 },
     };
 
     for (const auto& c : cases)
@@ -71,8 +81,8 @@ TEST (ChainMath, FollowerCoefficientsAt44100)
     EXPECT_NEAR (s.deEssRelease, 0.999433, 1e-6);
 
     // The product is rounded to float before a single-precision division and expf.
-    EXPECT_EQ (s.compAttack, expf (-1.0f / (float) (0.003 * 44100.0)));
-    EXPECT_EQ (s.deEssRelease, expf (-1.0f / (float) (0.04 * 44100.0)));
+    EXPECT_EQ (s.compAttack, expf (-1.0f / (float)(0.003 * 44100.0)));
+    EXPECT_EQ (s.deEssRelease, expf (-1.0f / (float)(0.04 * 44100.0)));
 }
 
 TEST (ChainMath, DynamicsSettingsAcrossTheControls)

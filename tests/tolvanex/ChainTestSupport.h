@@ -26,8 +26,8 @@ inline juce::AudioBuffer<float> testSignal (int numChannels, int numSamples, dou
         {
             const double t = n / sampleRate;
             const double phrase = std::fmod (t, 0.5);
-            const float swell = (float) (0.05 + 0.6 * std::sin (twoPi * 1.3 * t) * std::sin (twoPi * 1.3 * t));
-            float x = swell * (float) (std::sin (twoPi * (180.0 + 20 * ch) * t) + 0.3 * std::sin (twoPi * 2400.0 * t));
+            const float swell = (float)(0.05 + 0.6 * std::sin (twoPi * 1.3 * t) * std::sin (twoPi * 1.3 * t));
+            float x = swell * (float)(std::sin (twoPi * (180.0 + 20 * ch) * t) + 0.3 * std::sin (twoPi * 2400.0 * t));
 
             const float white = noise (rng);
             highPassed = 0.8f * (highPassed + white - previous);
@@ -135,8 +135,5 @@ inline bool isSilent (const std::vector<float>& line)
 }
 
 // Whether a filter's memory is all zeros.
-inline bool hasSilentState (const SecondOrderSection& filter)
-{
-    return filter.s1 == 0.0f && filter.s2 == 0.0f;
-}
+inline bool hasSilentState (const SecondOrderSection& filter) { return filter.s1 == 0.0f && filter.s2 == 0.0f; }
 } // namespace tolvanex::test

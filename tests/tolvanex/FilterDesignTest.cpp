@@ -15,28 +15,37 @@ TEST (FilterDesigns, ZeroDecibelsGivesUnityPresenceAndAir)
         // Numerator equal to denominator: a gain of exactly 1 at every frequency.
         for (int i = 0; i < 3; ++i)
         {
-            EXPECT_EQ (d.presence[(size_t) i], d.presence[(size_t) i + 3]) << rate;
-            EXPECT_EQ (d.air[(size_t) i], d.air[(size_t) i + 3]) << rate;
+            EXPECT_EQ (d.presence[(size_t)i], d.presence[(size_t)i + 3]) << rate;
+            EXPECT_EQ (d.air[(size_t)i], d.air[(size_t)i + 3]) << rate;
         }
     }
 }
 
 TEST (FilterDesigns, LowCutIsHeldBetween30And300Hz)
 {
-    struct Case { float hpf; float designedAt; };
-    const Case cases[] = { { 10.0f, 30.0f }, { 29.9f, 30.0f }, { 30.0f, 30.0f }, { 97.0f, 97.0f },
-                           { 300.0f, 300.0f }, { 1000.0f, 300.0f },
+    struct Case
+    {
+        float hpf;
+        float designedAt;
+    };
+    const Case cases[] = { { 10.0f, 30.0f },
+                           { 29.9f, 30.0f },
+                           { 30.0f, 30.0f },
+                           { 97.0f, 97.0f },
+                           { 300.0f, 300.0f },
+                           { 1000.0f, 300.0f },
                            { std::numeric_limits<float>::quiet_NaN(), 30.0f } };
 
     for (const auto& c : cases)
         EXPECT_EQ (tolvanex::designFilters (48000.0, c.hpf, 0.0f, 0.0f).lowCut,
-                   Designer::makeHighPass (48000.0, c.designedAt)) << c.hpf;
+                   Designer::makeHighPass (48000.0, c.designedAt))
+            << c.hpf;
 }
 
 // Largest pole radius of a (b0, b1, b2, a0, a1, a2) design.
 double largestPole (const std::array<float, 6>& c)
 {
-    const double a1 = c[4] / (double) c[3], a2 = c[5] / (double) c[3];
+    const double a1 = c[4] / (double)c[3], a2 = c[5] / (double)c[3];
     const std::complex<double> root = std::sqrt (std::complex<double> (a1 * a1 - 4.0 * a2));
     return std::max (std::abs ((-a1 + root) / 2.0), std::abs ((-a1 - root) / 2.0));
 }
@@ -68,7 +77,7 @@ TEST (FilterDesigns, LowSampleRatesGiveFiniteOutput)
     {
         TolvanexProcessor p;
         p.prepareToPlay (rate, 512);
-        auto signal = testSignal (2, (int) rate, rate);
+        auto signal = testSignal (2, (int)rate, rate);
         juce::MidiBuffer midi;
         for (int start = 0; start + 512 <= signal.getNumSamples(); start += 512)
         {
@@ -106,8 +115,7 @@ TEST (FilterDesigns, EveryEngagedBlockDesignsFromTheCurrentParameters)
     expectDesign (p.chain().lowCutDesign(), Coeffs::makeHighPass (48000.0, 150.0f));
     expectDesign (p.chain().presenceDesign(),
                   Coeffs::makePeakFilter (48000.0, 4200.0f, 0.9f, powf (10.0f, -4.0f * 0.05f)));
-    expectDesign (p.chain().airDesign(),
-                  Coeffs::makeHighShelf (48000.0, 11000.0f, 0.6f, powf (10.0f, 7.5f * 0.05f)));
+    expectDesign (p.chain().airDesign(), Coeffs::makeHighShelf (48000.0, 11000.0f, 0.6f, powf (10.0f, 7.5f * 0.05f)));
     expectDesign (p.chain().deEssDesign(), Coeffs::makeHighPass (48000.0, 5500.0f));
 
     // A bypassed block designs nothing.

@@ -18,18 +18,18 @@ struct ExpectedParameter
 
 // The layout as the host must see it, written out independently of the code's own table.
 const ExpectedParameter expectedLayout[] = {
-    { "hpf",       "Low Cut",    false, 30.0f,  300.0f, 1.0f,  0.5f, 90.0f,  "90 Hz" },
-    { "gate",      "Gate",       false, 0.0f,   1.0f,   0.01f, 1.0f, 0.2f,   "0.20" },
-    { "comp",      "Compress",   false, 0.0f,   1.0f,   0.01f, 1.0f, 0.45f,  "0.45" },
-    { "presence",  "Presence",   false, -6.0f,  9.0f,   0.1f,  1.0f, 3.0f,   "3.0 dB" },
-    { "air",       "Air",        false, -6.0f,  9.0f,   0.1f,  1.0f, 3.5f,   "3.5 dB" },
-    { "deess",     "De-Ess",     false, 0.0f,   1.0f,   0.01f, 1.0f, 0.35f,  "0.35" },
-    { "verb",      "Reverb",     false, 0.0f,   1.0f,   0.01f, 1.0f, 0.18f,  "0.18" },
-    { "delaymix",  "Delay",      false, 0.0f,   1.0f,   0.01f, 1.0f, 0.15f,  "0.15" },
-    { "delaytime", "Delay Time", false, 40.0f,  600.0f, 1.0f,  1.0f, 320.0f, "320 ms" },
-    { "delayfb",   "Delay Fbk",  false, 0.0f,   0.85f,  0.01f, 1.0f, 0.3f,   "0.30" },
-    { "output",    "Output",     false, -24.0f, 12.0f,  0.1f,  1.0f, 0.0f,   "0.0 dB" },
-    { "engage",    "Engage",     true,  0.0f,   1.0f,   1.0f,  1.0f, 1.0f,   "On" },
+    { "hpf", "Low Cut", false, 30.0f, 300.0f, 1.0f, 0.5f, 90.0f, "90 Hz" },
+    { "gate", "Gate", false, 0.0f, 1.0f, 0.01f, 1.0f, 0.2f, "0.20" },
+    { "comp", "Compress", false, 0.0f, 1.0f, 0.01f, 1.0f, 0.45f, "0.45" },
+    { "presence", "Presence", false, -6.0f, 9.0f, 0.1f, 1.0f, 3.0f, "3.0 dB" },
+    { "air", "Air", false, -6.0f, 9.0f, 0.1f, 1.0f, 3.5f, "3.5 dB" },
+    { "deess", "De-Ess", false, 0.0f, 1.0f, 0.01f, 1.0f, 0.35f, "0.35" },
+    { "verb", "Reverb", false, 0.0f, 1.0f, 0.01f, 1.0f, 0.18f, "0.18" },
+    { "delaymix", "Delay", false, 0.0f, 1.0f, 0.01f, 1.0f, 0.15f, "0.15" },
+    { "delaytime", "Delay Time", false, 40.0f, 600.0f, 1.0f, 1.0f, 320.0f, "320 ms" },
+    { "delayfb", "Delay Fbk", false, 0.0f, 0.85f, 0.01f, 1.0f, 0.3f, "0.30" },
+    { "output", "Output", false, -24.0f, 12.0f, 0.1f, 1.0f, 0.0f, "0.0 dB" },
+    { "engage", "Engage", true, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, "On" },
 };
 } // namespace
 
@@ -85,16 +85,18 @@ TEST (ParameterLayout, NormalisedDefaultsFollowTheSkew)
 
 TEST (ParameterLayout, ValuesLandOnTheirSteps)
 {
-    struct Case { const char* id; float set; float stored; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float set;
+        float stored;
+        const char* text;
+    };
     const Case cases[] = {
-        { "hpf", 30.5f, 31.0f, "31 Hz" },
-        { "hpf", 10.0f, 30.0f, "30 Hz" },
-        { "delayfb", 0.95f, 0.85f, "0.85" },
-        { "output", -6.5f, -6.5f, "-6.5 dB" },
-        { "output", -6.54f, -6.5f, "-6.5 dB" },
-        { "delaytime", 250.4f, 250.0f, "250 ms" },
-        { "presence", 9.0f, 9.0f, "9.0 dB" },
-        { "gate", 0.123f, 0.12f, "0.12" },
+        { "hpf", 30.5f, 31.0f, "31 Hz" },       { "hpf", 10.0f, 30.0f, "30 Hz" },
+        { "delayfb", 0.95f, 0.85f, "0.85" },    { "output", -6.5f, -6.5f, "-6.5 dB" },
+        { "output", -6.54f, -6.5f, "-6.5 dB" }, { "delaytime", 250.4f, 250.0f, "250 ms" },
+        { "presence", 9.0f, 9.0f, "9.0 dB" },   { "gate", 0.123f, 0.12f, "0.12" },
     };
 
     for (const auto& c : cases)

@@ -38,7 +38,7 @@ inline juce::MemoryBlock saveState (TolvanexProcessor& p)
 
 inline void restoreState (TolvanexProcessor& p, const juce::MemoryBlock& block)
 {
-    p.setStateInformation (block.getData(), (int) block.getSize());
+    p.setStateInformation (block.getData(), (int)block.getSize());
 }
 
 // Text wrapped as JUCE's copyXmlToBinary does: magic, length, the bytes as given, zero byte.
@@ -47,7 +47,7 @@ inline juce::MemoryBlock wrapBytes (std::string_view text)
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt ((int) text.size());
+    out.writeInt ((int)text.size());
     out.write (text.data(), text.size());
     out.writeByte (0);
     out.flush();

@@ -6,18 +6,21 @@ using namespace tolvanex::test;
 
 namespace
 {
-const char* const presetNames[] = { "TOLVANEX", "Future Vocal HARD", "TOL SHIP",
-                                    "TOL Crisp Auto", "TOL TRACKING", "TOL PRINT" };
+const char* const presetNames[]
+    = { "TOLVANEX", "Future Vocal HARD", "TOL SHIP", "TOL Crisp Auto", "TOL TRACKING", "TOL PRINT" };
 
 // Each preset's values after JUCE has landed them on their steps, output always 0 dB.
-struct Applied { float hpf, gate, comp, presence, air, deess, verb, delaymix, delaytime, delayfb; };
+struct Applied
+{
+    float hpf, gate, comp, presence, air, deess, verb, delaymix, delaytime, delayfb;
+};
 const Applied appliedPresets[] = {
-    { 97.0f,  0.0f,  0.28f, 5.0f, 0.2f, 0.88f, 0.05f, 0.06f, 250.0f, 0.41f },
-    { 100.0f, 0.0f,  0.52f, 0.0f, 0.0f, 0.0f,  0.45f, 0.55f, 600.0f, 0.35f },
-    { 90.0f,  0.36f, 0.36f, 2.0f, 2.0f, 0.72f, 0.0f,  0.0f,  320.0f, 0.3f },
-    { 95.0f,  0.3f,  0.41f, 3.5f, 3.0f, 0.53f, 0.0f,  0.0f,  320.0f, 0.3f },
+    { 97.0f, 0.0f, 0.28f, 5.0f, 0.2f, 0.88f, 0.05f, 0.06f, 250.0f, 0.41f },
+    { 100.0f, 0.0f, 0.52f, 0.0f, 0.0f, 0.0f, 0.45f, 0.55f, 600.0f, 0.35f },
+    { 90.0f, 0.36f, 0.36f, 2.0f, 2.0f, 0.72f, 0.0f, 0.0f, 320.0f, 0.3f },
+    { 95.0f, 0.3f, 0.41f, 3.5f, 3.0f, 0.53f, 0.0f, 0.0f, 320.0f, 0.3f },
     { 100.0f, 0.36f, 0.38f, 1.5f, 2.0f, 0.47f, 0.11f, 0.08f, 320.0f, 0.2f },
-    { 100.0f, 0.36f, 0.38f, 1.5f, 2.0f, 0.47f, 0.0f,  0.0f,  320.0f, 0.3f },
+    { 100.0f, 0.36f, 0.38f, 1.5f, 2.0f, 0.47f, 0.0f, 0.0f, 320.0f, 0.3f },
 };
 
 // Steps count from the range start in single precision, so 0.2 on the -6 dB grid is 0.2000003.

@@ -16,8 +16,8 @@ class ReferenceChain
 public:
     struct Params
     {
-        float hpf = 90.0f, gate = 0.2f, comp = 0.45f, presence = 3.0f, air = 3.5f, deess = 0.35f,
-              verb = 0.18f, delaymix = 0.15f, delaytime = 320.0f, delayfb = 0.3f, output = 0.0f, engage = 1.0f;
+        float hpf = 90.0f, gate = 0.2f, comp = 0.45f, presence = 3.0f, air = 3.5f, deess = 0.35f, verb = 0.18f,
+              delaymix = 0.15f, delaytime = 320.0f, delayfb = 0.3f, output = 0.0f, engage = 1.0f;
     };
 
     void prepare (double sampleRate, const Params& p)
@@ -29,9 +29,9 @@ public:
         design (p);
         reverb.reset();
         reverb.setSampleRate (sampleRate);
-        const int n = (int) (sampleRate * 0.75) + 4;
+        const int n = (int)(sampleRate * 0.75) + 4;
         for (auto& line : lines)
-            line.assign ((size_t) n, 0.0f);
+            line.assign ((size_t)n, 0.0f);
         size = n;
         writePos = 0;
         gateEnv = 1.0f;
@@ -51,10 +51,10 @@ public:
         const float ratio = 4.5f * p.comp + 1.5f;
         const float makeup = powf (10.0f, (8.0f * p.comp) * 0.05f);
         const float outGain = powf (10.0f, p.output * 0.05f);
-        const float cAtt = expf (-1.0f / (float) (0.003 * rate));
-        const float cRel = expf (-1.0f / (float) (0.12 * rate));
-        const float dAtt = expf (-1.0f / (float) (0.0008 * rate));
-        const float dRel = expf (-1.0f / (float) (0.04 * rate));
+        const float cAtt = expf (-1.0f / (float)(0.003 * rate));
+        const float cRel = expf (-1.0f / (float)(0.12 * rate));
+        const float dAtt = expf (-1.0f / (float)(0.0008 * rate));
+        const float dRel = expf (-1.0f / (float)(0.04 * rate));
 
         juce::Reverb::Parameters rp;
         rp.roomSize = 0.62f;
@@ -65,7 +65,7 @@ public:
         rp.freezeMode = 0.0f;
         reverb.setParameters (rp);
 
-        int d = (int) ((double) (p.delaytime / 1000.0f) * rate);
+        int d = (int)((double)(p.delaytime / 1000.0f) * rate);
         if (d < 1)
             d = 1;
         else if (d > size - 1)

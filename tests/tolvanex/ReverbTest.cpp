@@ -68,10 +68,10 @@ void expectSameBits (const Scenario& s, bool flushDenormals)
         juces.setParameters (p);
         ours.setParameters (p);
 
-        const int n = blockSizes[block % (int) std::size (blockSizes)];
+        const int n = blockSizes[block % (int)std::size (blockSizes)];
         for (int c = 0; c < s.channels; ++c)
         {
-            expected[c].resize ((size_t) n);
+            expected[c].resize ((size_t)n);
             for (auto& x : expected[c])
                 x = block % 9 == 4 ? 0.0f : sample (rng); // now and then silence, for the tail
             actual[c] = expected[c];
@@ -95,34 +95,44 @@ void expectSameBits (const Scenario& s, bool flushDenormals)
 
         for (int c = 0; c < s.channels; ++c)
             for (int i = 0; i < n; ++i)
-                ASSERT_EQ (std::memcmp (&actual[c][(size_t) i], &expected[c][(size_t) i], sizeof (float)), 0)
-                    << "block " << block << ", channel " << c << ", sample " << i << ": "
-                    << actual[c][(size_t) i] << " instead of " << expected[c][(size_t) i];
+                ASSERT_EQ (std::memcmp (&actual[c][(size_t)i], &expected[c][(size_t)i], sizeof (float)), 0)
+                    << "block " << block << ", channel " << c << ", sample " << i << ": " << actual[c][(size_t)i]
+                    << " instead of " << expected[c][(size_t)i];
     }
 }
 } // namespace
 
 TEST (Reverb, GivesTheBitsOfJucesReverb)
 {
-    const auto chainSettings = [] (int b) { const float verb = (float) (b % 11) / 10.0f; return parameters (0.62f, 0.45f, verb, 1.0f - 0.15f * verb, 1.0f, 0.0f); };
+    const auto chainSettings = [] (int b)
+    {
+        const float verb = (float)(b % 11) / 10.0f;
+        return parameters (0.62f, 0.45f, verb, 1.0f - 0.15f * verb, 1.0f, 0.0f);
+    };
 
     const Scenario scenarios[] = {
         { "the chain's settings, stereo, 48 kHz", 48000.0, 2, chainSettings },
         { "the chain's settings, mono, 44.1 kHz", 44100.0, 1, chainSettings },
         { "JUCE's defaults, stereo, 8 kHz", 8000.0, 2, [] (int) { return Parameters(); } },
         { "every setting moving, stereo, 96 kHz", 96000.0, 2,
-          [] (int b) { const float t = (float) b / 59.0f;
-                       return parameters (t, 1.0f - t, 0.5f * t, 1.0f - t, (float) (b % 4) / 3.0f, 0.0f); } },
+          [] (int b)
+          {
+              const float t = (float)b / 59.0f;
+              return parameters (t, 1.0f - t, 0.5f * t, 1.0f - t, (float)(b % 4) / 3.0f, 0.0f);
+          } },
         { "freeze switched on and off, stereo", 44100.0, 2,
           [] (int b) { return parameters (0.8f, 0.3f, 0.6f, 0.4f, 0.7f, (b / 5) % 2 == 1 ? 1.0f : 0.0f); } },
         { "freeze switched on and off, mono", 22050.0, 1,
           [] (int b) { return parameters (0.5f, 0.9f, 0.3f, 0.5f, 0.2f, (b / 3) % 2 == 1 ? 0.5f : 0.49f); } },
         { "rate changes and resets in mid-stream, stereo", 44100.0, 2, chainSettings,
-          [] (int b) { return b == 20 ? 44100.0 : b == 35 ? 192000.0 : b == 50 ? 11025.0 : 0.0; },
+          [] (int b) {
+              return b == 20 ? 44100.0 : b == 35 ? 192000.0 : b == 50 ? 11025.0 : 0.0;
+          },
           [] (int b) { return b == 10 || b == 42; } },
         { "rate changes and resets in mid-stream, mono", 48000.0, 1, chainSettings,
-          [] (int b) { return b == 15 ? 48000.0 : b == 30 ? 16000.0 : 0.0; },
-          [] (int b) { return b == 25; } },
+          [] (int b) { return b == 15 ? 48000.0
+                           : b == 30  ? 16000.0
+                                      : 0.0; }, [] (int b) { return b == 25; } },
     };
 
     for (const auto& s : scenarios)
@@ -141,8 +151,8 @@ TEST (Reverb, RunsAtSampleRatesOutsideJucesRange)
         reverb.setSampleRate (rate);
         reverb.setParameters (parameters (0.62f, 0.45f, 1.0f, 0.85f, 1.0f, 0.0f));
         std::vector<float> left (1000, 0.5f), right (1000, -0.25f);
-        reverb.processStereo (left.data(), right.data(), (int) left.size());
-        reverb.processMono (left.data(), (int) left.size());
+        reverb.processStereo (left.data(), right.data(), (int)left.size());
+        reverb.processMono (left.data(), (int)left.size());
         for (size_t i = 0; i < left.size(); ++i)
             ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i])) << rate << " Hz, sample " << i;
     }

@@ -6,7 +6,11 @@ using namespace tolvanex::test;
 
 namespace
 {
-struct Setting { const char* id; float value; };
+struct Setting
+{
+    const char* id;
+    float value;
+};
 
 void apply (TolvanexProcessor& p, std::initializer_list<Setting> settings)
 {
@@ -44,25 +48,50 @@ using Parameters = tolvanex::VocalChain::Parameters;
 // holds every stage, its order, its precision and the in-place designs to the same bits.
 TEST (SignalChain, MatchesTheReferenceChainBitForBit)
 {
-    struct Case { const char* name; int preset; std::initializer_list<Setting> settings; };
+    struct Case
+    {
+        const char* name;
+        int preset;
+        std::initializer_list<Setting> settings;
+    };
     const Case cases[] = {
         { "defaults", -1, {} },
         { "TOLVANEX", 0, {} },
         { "Future Vocal HARD", 1, {} },
         { "TOL SHIP", 2, {} },
         { "TOL TRACKING", 4, {} },
-        { "extremes", -1, { { "hpf", 300.0f }, { "gate", 1.0f }, { "comp", 1.0f }, { "presence", 9.0f }, { "air", -6.0f },
-                            { "deess", 1.0f }, { "verb", 1.0f }, { "delaymix", 1.0f }, { "delaytime", 40.0f },
-                            { "delayfb", 0.85f }, { "output", 12.0f } } },
-        { "all off", -1, { { "hpf", 30.0f }, { "gate", 0.0f }, { "comp", 0.0f }, { "presence", 0.0f }, { "air", 0.0f },
-                           { "deess", 0.0f }, { "verb", 0.0f }, { "delaymix", 0.0f }, { "output", -24.0f } } },
+        { "extremes",
+          -1,
+          { { "hpf", 300.0f },
+            { "gate", 1.0f },
+            { "comp", 1.0f },
+            { "presence", 9.0f },
+            { "air", -6.0f },
+            { "deess", 1.0f },
+            { "verb", 1.0f },
+            { "delaymix", 1.0f },
+            { "delaytime", 40.0f },
+            { "delayfb", 0.85f },
+            { "output", 12.0f } } },
+        { "all off",
+          -1,
+          { { "hpf", 30.0f },
+            { "gate", 0.0f },
+            { "comp", 0.0f },
+            { "presence", 0.0f },
+            { "air", 0.0f },
+            { "deess", 0.0f },
+            { "verb", 0.0f },
+            { "delaymix", 0.0f },
+            { "output", -24.0f } } },
     };
 
     for (const double rate : { 44100.0, 48000.0 })
         for (const int channels : { 1, 2 })
             for (const auto& c : cases)
             {
-                SCOPED_TRACE (std::string (c.name) + " at " + std::to_string ((int) rate) + " Hz, channels " + std::to_string (channels));
+                SCOPED_TRACE (std::string (c.name) + " at " + std::to_string ((int)rate) + " Hz, channels "
+                              + std::to_string (channels));
                 TolvanexProcessor p;
                 if (channels == 1)
                     setMono (p);
@@ -74,7 +103,7 @@ TEST (SignalChain, MatchesTheReferenceChainBitForBit)
                 ReferenceChain reference;
                 reference.prepare (rate, referenceParams (p));
 
-                const auto input = testSignal (channels, (int) rate, rate);
+                const auto input = testSignal (channels, (int)rate, rate);
                 auto expected = copyOf (input);
                 processInBlocks (reference, referenceParams (p), expected, 512);
                 const auto actual = render (p, input, 512);
@@ -97,11 +126,20 @@ TEST (SignalChain, ParameterChangesTakeEffectAtTheNextBlock)
 
     for (int b = 0; b < 60; ++b)
     {
-        const float t = (float) b / 59.0f;
-        apply (p, { { "hpf", 30.0f + 270.0f * t }, { "gate", t }, { "comp", 1.0f - t }, { "presence", -6.0f + 15.0f * t },
-                    { "air", 9.0f - 15.0f * t }, { "deess", b % 3 == 0 ? 0.0f : t }, { "verb", b % 4 == 0 ? 0.0f : 0.5f * t },
-                    { "delaymix", b % 5 == 0 ? 0.0f : 0.6f }, { "delaytime", 40.0f + 560.0f * t }, { "delayfb", 0.85f * t },
-                    { "output", -24.0f + 36.0f * t }, { "engage", b % 7 == 6 ? 0.0f : 1.0f } });
+        const float t = (float)b / 59.0f;
+        apply (p,
+               { { "hpf", 30.0f + 270.0f * t },
+                 { "gate", t },
+                 { "comp", 1.0f - t },
+                 { "presence", -6.0f + 15.0f * t },
+                 { "air", 9.0f - 15.0f * t },
+                 { "deess", b % 3 == 0 ? 0.0f : t },
+                 { "verb", b % 4 == 0 ? 0.0f : 0.5f * t },
+                 { "delaymix", b % 5 == 0 ? 0.0f : 0.6f },
+                 { "delaytime", 40.0f + 560.0f * t },
+                 { "delayfb", 0.85f * t },
+                 { "output", -24.0f + 36.0f * t },
+                 { "engage", b % 7 == 6 ? 0.0f : 1.0f } });
 
         juce::AudioBuffer<float> a (actual.getArrayOfWritePointers(), 2, b * 256, 256);
         juce::AudioBuffer<float> e (expected.getArrayOfWritePointers(), 2, b * 256, 256);
@@ -171,8 +209,8 @@ TEST (SignalChain, BlocksBeforeTheFirstPrepareOrAfterAnUnusableRatePassThrough)
     TolvanexProcessor unpreparedProcessor;
     EXPECT_EQ (firstDifference (render (unpreparedProcessor, input, 512), input), -1);
 
-    for (const double rate : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(),
-                               std::numeric_limits<double>::infinity(), 1.0e12 })
+    for (const double rate :
+         { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1.0e12 })
     {
         tolvanex::VocalChain chain;
         chain.prepare (44100.0);
@@ -274,8 +312,17 @@ TEST (SignalChain, AnIsolatedTransientEchoesAfterExactlyTheDelayLength)
     // 250 ms at 44.1 kHz is 11025 samples. Unity tone filters, no compression, no reverb.
     TolvanexProcessor p;
     setMono (p);
-    apply (p, { { "hpf", 30.0f }, { "gate", 0.0f }, { "comp", 0.0f }, { "presence", 0.0f }, { "air", 0.0f },
-                { "deess", 0.0f }, { "verb", 0.0f }, { "delaymix", 1.0f }, { "delaytime", 250.0f }, { "delayfb", 0.5f } });
+    apply (p,
+           { { "hpf", 30.0f },
+             { "gate", 0.0f },
+             { "comp", 0.0f },
+             { "presence", 0.0f },
+             { "air", 0.0f },
+             { "deess", 0.0f },
+             { "verb", 0.0f },
+             { "delaymix", 1.0f },
+             { "delaytime", 250.0f },
+             { "delayfb", 0.5f } });
     p.prepareToPlay (44100.0, 512);
 
     juce::AudioBuffer<float> buffer (1, 3 * 11025 + 100);
@@ -295,7 +342,7 @@ TEST (SignalChain, AnIsolatedTransientEchoesAfterExactlyTheDelayLength)
     for (int echo = 1; echo <= 3; ++echo)
     {
         const int at = echo * d;
-        const float expected = direct * std::pow (0.5f, (float) (echo - 1));
+        const float expected = direct * std::pow (0.5f, (float)(echo - 1));
         EXPECT_NEAR (buffer.getSample (0, at), expected, 0.002f * direct) << "echo " << echo;
         EXPECT_LT (std::abs (buffer.getSample (0, at - 1)), 0.01f * direct) << "echo " << echo;
     }
@@ -412,6 +459,7 @@ TEST (SignalChain, ParameterValuesThatAreNotNumbersReadAsTheirDefaults)
     float largestDifference = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
         for (int n = 0; n < output.getNumSamples(); ++n)
-            largestDifference = std::max (largestDifference, std::abs (output.getSample (ch, n) - expected.getSample (ch, n)));
+            largestDifference
+                = std::max (largestDifference, std::abs (output.getSample (ch, n) - expected.getSample (ch, n)));
     EXPECT_LT (largestDifference, 1.0e-4f);
 }

@@ -19,7 +19,7 @@ std::map<std::string, float> allValues (TolvanexProcessor& p)
 std::unique_ptr<juce::XmlElement> savedXml (TolvanexProcessor& p)
 {
     const auto block = saveState (p);
-    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize());
 }
 
 // A processor whose every parameter is away from its default.
@@ -112,14 +112,23 @@ TEST (State, ProgramIndexIsNotSaved)
 
 TEST (State, UndecodableBytesChangeNothing)
 {
-    const auto valid = [] { TolvanexProcessor p; setPlainValue (p, "hpf", 200.0f); return saveState (p); }();
+    const auto valid = []
+    {
+        TolvanexProcessor p;
+        setPlainValue (p, "hpf", 200.0f);
+        return saveState (p);
+    }();
 
     juce::MemoryBlock wrongMagic (valid);
     static_cast<char*> (wrongMagic.getData())[0] ^= 0x01;
     juce::MemoryBlock zeroLength (valid);
     static_cast<uint32_t*> (zeroLength.getData())[1] = 0;
 
-    struct Case { const char* name; juce::MemoryBlock bytes; };
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
     const Case cases[] = {
         { "empty", juce::MemoryBlock() },
         { "8 bytes", juce::MemoryBlock (valid.getData(), 8) },
@@ -150,7 +159,7 @@ TEST (State, StoredLengthBeyondTheDataIsCutToTheData)
     TolvanexProcessor source;
     setPlainValue (source, "hpf", 200.0f);
     auto block = saveState (source);
-    static_cast<uint32_t*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian ((uint32_t) block.getSize() * 10);
+    static_cast<uint32_t*> (block.getData())[1] = juce::ByteOrder::swapIfBigEndian ((uint32_t)block.getSize() * 10);
 
     TolvanexProcessor p;
     restoreState (p, block);
@@ -190,8 +199,9 @@ TEST (State, ValueThatIsNotANumberKeepsTheCurrentValue)
 {
     TolvanexProcessor p;
     setPlainValue (p, "delayfb", 0.5f);
-    restoreState (p, wrapXml (R"(<PARAMS><PARAM id="delayfb" value="nan"/><PARAM id="air" value="inf"/>)"
-                              R"(<PARAM id="hpf" value="120"/></PARAMS>)"));
+    restoreState (p,
+                  wrapXml (R"(<PARAMS><PARAM id="delayfb" value="nan"/><PARAM id="air" value="inf"/>)"
+                           R"(<PARAM id="hpf" value="120"/></PARAMS>)"));
     EXPECT_FLOAT_EQ (plainValue (p, "delayfb"), 0.5f);
     EXPECT_FLOAT_EQ (plainValue (p, "air"), 9.0f); // infinite values are clamped like any other
     EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 120.0f);
@@ -211,25 +221,27 @@ TEST (State, TextThatIsNotValidUtf8ChangesNothing)
         auto block = wrapXml (R"(<PARAMS><PARAM id="hpf" value="120"/></PARAMS>)");
         block.removeSection (block.getSize() - 1, 1); // the terminating zero
         block.append (tail, std::strlen (tail));
-        static_cast<uint32_t*> (block.getData())[1] = (uint32_t) block.getSize() - 8;
+        static_cast<uint32_t*> (block.getData())[1] = (uint32_t)block.getSize() - 8;
         restoreState (p, block);
         EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 90.0f) << "tail of " << std::strlen (tail) << " bytes";
     }
 
     // Inside a name: overlong forms, a surrogate, a character above U+10FFFF, a stray
     // continuation byte.
-    for (const char* inside : { "\xc1\xb2", "\xc0\x80", "\xe0\x81\xb2", "\xf0\x80\x81\xb2", "\xed\xa0\x80",
-                                "\xf4\x90\x80\x80", "\x80" })
+    for (const char* inside :
+         { "\xc1\xb2", "\xc0\x80", "\xe0\x81\xb2", "\xf0\x80\x81\xb2", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\x80" })
     {
         TolvanexProcessor p;
-        restoreState (p, wrapBytes (std::string (R"(<PARAMS><PARAM id="hpf" value="120"/><Na)") + inside + "me/></PARAMS>"));
+        restoreState (
+            p, wrapBytes (std::string (R"(<PARAMS><PARAM id="hpf" value="120"/><Na)") + inside + "me/></PARAMS>"));
         EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 90.0f) << testing::PrintToString (std::string (inside));
     }
 
     // Characters beyond ASCII in their proper encodings are fine.
     TolvanexProcessor p;
-    restoreState (p, wrapBytes ("<PARAMS><PARAM id=\"hpf\" value=\"120\"/>"
-                                "<Note text=\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xf4\x8f\xbf\xbf\"/></PARAMS>"));
+    restoreState (p,
+                  wrapBytes ("<PARAMS><PARAM id=\"hpf\" value=\"120\"/>"
+                             "<Note text=\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e \xf4\x8f\xbf\xbf\"/></PARAMS>"));
     EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 120.0f);
 }
 
@@ -239,7 +251,9 @@ TEST (State, TextThatIsNotValidUtf8ChangesNothing)
 // as text that cannot be read again.
 TEST (State, AnEarlierRestoreDoesNotChangeHowALaterOneRestores)
 {
-    const auto overlong = wrapBytes (R"(<PARAMS><PARAM id="hpf" value="150"/><Sib)" "\xc1\xb2" R"(/></PARAMS>)");
+    const auto overlong = wrapBytes (R"(<PARAMS><PARAM id="hpf" value="150"/><Sib)"
+                                     "\xc1\xb2"
+                                     R"(/></PARAMS>)");
     const auto later = wrapBytes (R"(<PARAMS><PARAM id="hpf" value="120"/><Sibr/></PARAMS>)");
 
     const auto expectRoundTrip = [] (TolvanexProcessor& p, const char* what)
@@ -293,16 +307,21 @@ TEST (State, ProcessingInstructionInsideTheTreeChangesNothing)
     EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 90.0f);
 
     // The declaration a saved state starts with is fine, also after leading white space.
-    restoreState (p, wrapXml (R"(  <?xml version="1.0" encoding="UTF-8"?><PARAMS><PARAM id="hpf" value="120"/></PARAMS>)"));
+    restoreState (
+        p, wrapXml (R"(  <?xml version="1.0" encoding="UTF-8"?><PARAMS><PARAM id="hpf" value="120"/></PARAMS>)"));
     EXPECT_FLOAT_EQ (plainValue (p, "hpf"), 120.0f);
 }
 
 TEST (State, ValuesAreReadAsLeadingNumbersAndUnreadableOnesKeepTheCurrentValue)
 {
-    struct Case { const char* text; float expected; };
+    struct Case
+    {
+        const char* text;
+        float expected;
+    };
     const Case cases[] = {
-        { "150", 150.0f }, { " +150.5", 151.0f }, { "120abc", 120.0f }, { "1e2", 100.0f },
-        { "1e3800000000", 250.0f }, { "abc", 250.0f }, { "", 250.0f }, { "-1e3800000000", 250.0f },
+        { "150", 150.0f },          { " +150.5", 151.0f }, { "120abc", 120.0f }, { "1e2", 100.0f },
+        { "1e3800000000", 250.0f }, { "abc", 250.0f },     { "", 250.0f },       { "-1e3800000000", 250.0f },
     };
     for (const auto& c : cases)
     {

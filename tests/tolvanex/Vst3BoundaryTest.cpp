@@ -10,7 +10,7 @@
 #include <map>
 
 #ifndef TOLVANEX_VST3_BUNDLE
- #error "TOLVANEX_VST3_BUNDLE must name the built bundle"
+#error "TOLVANEX_VST3_BUNDLE must name the built bundle"
 #endif
 
 namespace
@@ -31,12 +31,12 @@ std::unique_ptr<juce::XmlElement> pluginXml (juce::AudioPluginInstance& instance
 {
     juce::MemoryBlock hostState;
     instance.getStateInformation (hostState);
-    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
     const auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
     juce::MemoryBlock componentState;
     if (component == nullptr || ! componentState.fromBase64Encoding (component->getAllSubText()))
         return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int) componentState.getSize());
+    return juce::AudioProcessor::getXmlFromBinary (componentState.getData(), (int)componentState.getSize());
 }
 
 std::map<juce::String, double> savedValues (juce::AudioPluginInstance& instance)
@@ -85,8 +85,8 @@ TEST (Vst3Boundary, PublishesTheTwelveParametersPlusBypassAndProgram)
     auto instance = loadTolvanex();
     ASSERT_NE (instance, nullptr);
 
-    const char* const names[] = { "Low Cut", "Gate", "Compress", "Presence", "Air", "De-Ess", "Reverb",
-                                  "Delay", "Delay Time", "Delay Fbk", "Output", "Engage" };
+    const char* const names[] = { "Low Cut", "Gate",  "Compress",   "Presence",  "Air",    "De-Ess",
+                                  "Reverb",  "Delay", "Delay Time", "Delay Fbk", "Output", "Engage" };
     const auto& params = instance->getParameters();
     ASSERT_EQ (params.size(), 14);
     for (int i = 0; i < 12; ++i)
@@ -106,8 +106,8 @@ TEST (Vst3Boundary, OffersTheSixFactoryPresetsAndSelectsThemThroughTheHost)
     auto instance = loadTolvanex();
     ASSERT_NE (instance, nullptr);
 
-    const char* const presets[] = { "TOLVANEX", "Future Vocal HARD", "TOL SHIP",
-                                    "TOL Crisp Auto", "TOL TRACKING", "TOL PRINT" };
+    const char* const presets[]
+        = { "TOLVANEX", "Future Vocal HARD", "TOL SHIP", "TOL Crisp Auto", "TOL TRACKING", "TOL PRINT" };
     ASSERT_EQ (instance->getNumPrograms(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (instance->getProgramName (i), presets[i]);
@@ -143,7 +143,7 @@ TEST (Vst3Boundary, StateSavedByOneInstanceRestoresIntoAnother)
 
     juce::MemoryBlock state;
     source->getStateInformation (state);
-    target->setStateInformation (state.getData(), (int) state.getSize());
+    target->setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_EQ (savedValues (*target), expected);
     EXPECT_EQ (target->getParameters()[0]->getCurrentValueAsText(), "150 Hz");
 }
@@ -166,12 +166,17 @@ TEST (Vst3Boundary, AudioOnlyThirtyTwoBitWithATwoSecondTail)
 TEST (Vst3Boundary, AcceptsMatchingMonoOrStereoBuses)
 {
     using Set = juce::AudioChannelSet;
-    struct Case { const char* name; Set in, out; bool accepted; };
+    struct Case
+    {
+        const char* name;
+        Set in, out;
+        bool accepted;
+    };
     const Case cases[] = {
         { "stereo/stereo", Set::stereo(), Set::stereo(), true },
-        { "mono/mono",     Set::mono(),   Set::mono(),   true },
-        { "mono/stereo",   Set::mono(),   Set::stereo(), false },
-        { "stereo/mono",   Set::stereo(), Set::mono(),   false },
+        { "mono/mono", Set::mono(), Set::mono(), true },
+        { "mono/stereo", Set::mono(), Set::stereo(), false },
+        { "stereo/mono", Set::stereo(), Set::mono(), false },
     };
 
     for (const auto& c : cases)
@@ -198,7 +203,7 @@ TEST (Vst3Boundary, RendersTheSameSamplesAsTheProcessorRunDirectly)
         ASSERT_TRUE (direct.setBusesLayout (layoutOf (set, set)));
         direct.prepareToPlay (sampleRate, blockSize);
 
-        const auto input = tolvanex::test::testSignal (channels, (int) sampleRate, sampleRate);
+        const auto input = tolvanex::test::testSignal (channels, (int)sampleRate, sampleRate);
         auto throughBundle = tolvanex::test::copyOf (input);
         auto throughProcessor = tolvanex::test::copyOf (input);
         juce::MidiBuffer midi;

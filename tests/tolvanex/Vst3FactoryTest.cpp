@@ -9,7 +9,7 @@
 #include <string>
 
 #ifndef TOLVANEX_VST3_BUNDLE
- #error "TOLVANEX_VST3_BUNDLE must name the built bundle"
+#error "TOLVANEX_VST3_BUNDLE must name the built bundle"
 #endif
 
 namespace
@@ -19,17 +19,13 @@ using Steinberg::IPluginFactory2;
 using Steinberg::PClassInfo2;
 using Steinberg::PFactoryInfo;
 
-std::string modulePath()
-{
-    return std::string (TOLVANEX_VST3_BUNDLE) + "/Contents/x86_64-linux/Tolvanex.so";
-}
+std::string modulePath() { return std::string (TOLVANEX_VST3_BUNDLE) + "/Contents/x86_64-linux/Tolvanex.so"; }
 
 // Class IDs: two fixed words, then the manufacturer code "Zrnh" and the plug-in code "Tlvx",
 // each word's bytes most significant first.
 std::string classId (unsigned char b4, unsigned char b5, unsigned char b6, unsigned char b7)
 {
-    const unsigned char bytes[16] = { 0xAB, 0xCD, 0xEF, 0x01, b4, b5, b6, b7,
-                                      'Z', 'r', 'n', 'h', 'T', 'l', 'v', 'x' };
+    const unsigned char bytes[16] = { 0xAB, 0xCD, 0xEF, 0x01, b4, b5, b6, b7, 'Z', 'r', 'n', 'h', 'T', 'l', 'v', 'x' };
     return std::string (reinterpret_cast<const char*> (bytes), 16);
 }
 
@@ -86,7 +82,11 @@ TEST (Vst3Module, ClassRecordsOfProcessorAndController)
     ASSERT_EQ (module.factory->queryInterface (Steinberg::IPluginFactory2_iid, reinterpret_cast<void**> (&factory2)),
                Steinberg::kResultOk);
 
-    struct Expected { std::string cid; const char* category; };
+    struct Expected
+    {
+        std::string cid;
+        const char* category;
+    };
     const Expected expected[] = {
         { classId (0x91, 0x82, 0xFA, 0xEB), "Audio Module Class" },
         { classId (0x12, 0x34, 0xAB, 0xCD), "Component Controller Class" },

@@ -8,32 +8,27 @@
 
 #include <cstdio>
 
-int main (int argc, char** argv)
-{
-    if (argc != 3)
-    {
-        std::fprintf (stderr, "usage: %s BUNDLE OUTPUT_FILE\n", argv[0]);
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s BUNDLE OUTPUT_FILE\n", argv[0]);
         return 2;
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
     std::string error;
-    auto instance = loadVst3Instance (argv[1], error, tolvanex::render::sampleRate, tolvanex::render::blockSize);
-    if (instance == nullptr)
-    {
-        std::fprintf (stderr, "cannot load %s: %s\n", argv[1], error.c_str());
+    auto instance = loadVst3Instance(argv[1], error, tolvanex::render::sampleRate, tolvanex::render::blockSize);
+    if (instance == nullptr) {
+        std::fprintf(stderr, "cannot load %s: %s\n", argv[1], error.c_str());
         return 1;
     }
 
-    const auto samples = tolvanex::render::renderScenario (*instance);
-    if (samples.empty())
-    {
-        std::fprintf (stderr, "the plug-in rejected the stereo layout\n");
+    const auto samples = tolvanex::render::renderScenario(*instance);
+    if (samples.empty()) {
+        std::fprintf(stderr, "the plug-in rejected the stereo layout\n");
         return 1;
     }
-    if (! tolvanex::render::writeSamples (argv[2], samples))
-    {
-        std::fprintf (stderr, "cannot write %s\n", argv[2]);
+    if (!tolvanex::render::writeSamples(argv[2], samples)) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
     return 0;

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tolvanex::render
-{
+namespace tolvanex::render {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int numChannels = 2;
@@ -21,9 +20,9 @@ constexpr int numFrames = blockSize * numBlocks;
 // Sets the scenario's parameters through the host's parameter objects, prepares the instance
 // for stereo at sampleRate and renders numFrames frames of a fixed voice-like test signal.
 // Returns the output interleaved (frame by frame); empty when the instance rejects stereo.
-std::vector<float> renderScenario (juce::AudioPluginInstance& instance);
+std::vector<float> renderScenario(juce::AudioPluginInstance& instance);
 
 // Raw little-endian float32 files, as the reference travels from one build to the other.
-bool writeSamples (const std::string& path, const std::vector<float>& samples);
-std::vector<float> readSamples (const std::string& path);
-} // namespace tolvanex::render
+bool writeSamples(const std::string& path, const std::vector<float>& samples);
+std::vector<float> readSamples(const std::string& path);
+}  // namespace tolvanex::render

@@ -7,8 +7,7 @@
 
 #include <string>
 
-namespace tolvanex::wine
-{
+namespace tolvanex::wine {
 const std::string& bundlePath();
 const std::string& linuxReferencePath();
-} // namespace tolvanex::wine
+}  // namespace tolvanex::wine

@@ -62,8 +62,7 @@ struct Spec {
     std::vector<Range> ranges;
 };
 
-std::vector<Spec> allSpecs()
-{
+std::vector<Spec> allSpecs() {
     const std::vector<Range> everyFloat = {{0x00000000u, 0xFFFFFFFFu}};
     const std::vector<Range> upTo128 = {{0x00000000u, 0x43000000u}, {0x80000000u, 0xC3000000u}};
     const std::vector<Range> unitInterval = {{0x00000000u, 0x3F800000u}};
@@ -88,34 +87,51 @@ const char* const kFormNames[kForms] = {"scalar", "sse2", "avx2", "avx512"};
 Path pathOf(int form) { return form == 3 ? Path::avx512 : form == 2 ? Path::avx2 : Path::sse2; }
 bool formRuns(int form) { return form < 2 || f32::simd::isAvailable(pathOf(form)); }
 
-float scalarForm(Fn fn, float x)
-{
+float scalarForm(Fn fn, float x) {
     switch (fn) {
-    case Fn::log10: return f32::log10(x);
-    case Fn::exp10: return f32::exp10(x);
-    case Fn::exp: return f32::exp(x);
-    case Fn::sin: return f32::sin(x);
-    case Fn::cos: return f32::cos(x);
-    case Fn::tanh: return f32::tanh(x);
-    default: return f32::pow(x, mathcheck::powExponent(fn));
+        case Fn::log10:
+            return f32::log10(x);
+        case Fn::exp10:
+            return f32::exp10(x);
+        case Fn::exp:
+            return f32::exp(x);
+        case Fn::sin:
+            return f32::sin(x);
+        case Fn::cos:
+            return f32::cos(x);
+        case Fn::tanh:
+            return f32::tanh(x);
+        default:
+            return f32::pow(x, mathcheck::powExponent(fn));
     }
 }
 
-const detail::Kernels& kernelsOf(int form)
-{
+const detail::Kernels& kernelsOf(int form) {
     return form == 3 ? detail::kAvx512Kernels : form == 2 ? detail::kAvx2Kernels : detail::kSse2Kernels;
 }
 
-void arrayForm(Fn fn, Path path, const float* in, float* out, int32_t n)
-{
+void arrayForm(Fn fn, Path path, const float* in, float* out, int32_t n) {
     switch (fn) {
-    case Fn::log10: f32::simd::log10(path, in, out, n); break;
-    case Fn::exp10: f32::simd::exp10(path, in, out, n); break;
-    case Fn::exp: f32::simd::exp(path, in, out, n); break;
-    case Fn::sin: f32::simd::sin(path, in, out, n); break;
-    case Fn::cos: f32::simd::cos(path, in, out, n); break;
-    case Fn::tanh: f32::simd::tanh(path, in, out, n); break;
-    default: break;
+        case Fn::log10:
+            f32::simd::log10(path, in, out, n);
+            break;
+        case Fn::exp10:
+            f32::simd::exp10(path, in, out, n);
+            break;
+        case Fn::exp:
+            f32::simd::exp(path, in, out, n);
+            break;
+        case Fn::sin:
+            f32::simd::sin(path, in, out, n);
+            break;
+        case Fn::cos:
+            f32::simd::cos(path, in, out, n);
+            break;
+        case Fn::tanh:
+            f32::simd::tanh(path, in, out, n);
+            break;
+        default:
+            break;
     }
 }
 
@@ -130,18 +146,16 @@ struct Stats {
     std::vector<Listed> mismatchSamples[kForms];  // got, correct
     double worstError[kForms] = {};
     uint32_t worstErrorInput[kForms] = {};
-    std::vector<Listed> libm;                     // libm, correct
+    std::vector<Listed> libm;  // libm, correct
     std::vector<std::pair<uint32_t, float>> hardCases;
 
-    void merge(const Stats& o)
-    {
+    void merge(const Stats& o) {
         checked += o.checked;
         byMpfr += o.byMpfr;
         for (int f = 0; f < kForms; ++f) {
             mismatches[f] += o.mismatches[f];
             for (const Listed& m : o.mismatchSamples[f])
-                if (mismatchSamples[f].size() < 20)
-                    mismatchSamples[f].push_back(m);
+                if (mismatchSamples[f].size() < 20) mismatchSamples[f].push_back(m);
             if (o.worstError[f] > worstError[f]) {
                 worstError[f] = o.worstError[f];
                 worstErrorInput[f] = o.worstErrorInput[f];
@@ -153,43 +167,33 @@ struct Stats {
 };
 
 // Where the double evaluation approximates f (tanh is capped at |x| = 10, where it rounds to 1).
-bool errorIsMeaningful(Fn fn, float x)
-{
+bool errorIsMeaningful(Fn fn, float x) {
     const detail::FastRange r = detail::kFastRange[static_cast<int>(fn)];
-    if (!(x >= r.lo && x <= r.hi))
-        return false;
+    if (!(x >= r.lo && x <= r.hi)) return false;
     return fn != Fn::tanh || std::fabs(x) < 10.0f;
 }
 
-double hardCaseWidth(Fn fn)
-{
-    return isVector(fn) ? detail::kHardCaseWidth : detail::kPowHardCaseWidth * 0x1p29;
-}
+double hardCaseWidth(Fn fn) { return isVector(fn) ? detail::kHardCaseWidth : detail::kPowHardCaseWidth * 0x1p29; }
 
 constexpr uint32_t kChunk = 1u << 16;
 
-void checkChunk(Fn fn, uint64_t first, uint32_t n, uint32_t stride, bool checkForms, Stats& s)
-{
+void checkChunk(Fn fn, uint64_t first, uint32_t n, uint32_t stride, bool checkForms, Stats& s) {
     std::vector<float> in(n), correct(n), out(n);
     std::vector<long double> reference(n);
     std::vector<double> raw(n);
-    for (uint32_t i = 0; i < n; ++i)
-        in[i] = fromBits(static_cast<uint32_t>(first + static_cast<uint64_t>(i) * stride));
+    for (uint32_t i = 0; i < n; ++i) in[i] = fromBits(static_cast<uint32_t>(first + static_cast<uint64_t>(i) * stride));
 
     for (uint32_t i = 0; i < n; ++i) {
         reference[i] = mathcheck::longDoubleValue(fn, in[i]);
         const mathcheck::Verdict v = mathcheck::correctValue(fn, in[i], reference[i]);
         correct[i] = v.value;
         s.byMpfr += v.byMpfr ? 1 : 0;
-        if (v.midpointDistance <= hardCaseWidth(fn))
-            s.hardCases.emplace_back(bitsOf(in[i]), v.value);
+        if (v.midpointDistance <= hardCaseWidth(fn)) s.hardCases.emplace_back(bitsOf(in[i]), v.value);
         const float libm = mathcheck::libmValue(fn, in[i]);
-        if (!mathcheck::sameFloat(libm, v.value))
-            s.libm.push_back({bitsOf(in[i]), libm, v.value});
+        if (!mathcheck::sameFloat(libm, v.value)) s.libm.push_back({bitsOf(in[i]), libm, v.value});
     }
     s.checked += n;
-    if (!checkForms)
-        return;
+    if (!checkForms) return;
 
     const auto compare = [&](int form) {
         for (uint32_t i = 0; i < n; ++i) {
@@ -200,20 +204,16 @@ void checkChunk(Fn fn, uint64_t first, uint32_t n, uint32_t stride, bool checkFo
             }
         }
     };
-    for (uint32_t i = 0; i < n; ++i)
-        out[i] = scalarForm(fn, in[i]);
+    for (uint32_t i = 0; i < n; ++i) out[i] = scalarForm(fn, in[i]);
     compare(0);
-    if (!isVector(fn))
-        return;
+    if (!isVector(fn)) return;
     for (int form = 1; form < kForms; ++form) {
-        if (!formRuns(form))
-            continue;
+        if (!formRuns(form)) continue;
         arrayForm(fn, pathOf(form), in.data(), out.data(), static_cast<int32_t>(n));
         compare(form);
         kernelsOf(form).raw[static_cast<int>(fn)](in.data(), raw.data(), static_cast<int32_t>(n));
         for (uint32_t i = 0; i < n; ++i) {
-            if (!errorIsMeaningful(fn, in[i]))
-                continue;
+            if (!errorIsMeaningful(fn, in[i])) continue;
             const double e = mathcheck::errorInDulps(raw[i], reference[i]);
             if (e > s.worstError[form]) {
                 s.worstError[form] = e;
@@ -229,8 +229,7 @@ struct Job {
     uint32_t count;
 };
 
-std::vector<Job> jobsOf(const Spec& spec, uint32_t stride)
-{
+std::vector<Job> jobsOf(const Spec& spec, uint32_t stride) {
     std::vector<Job> jobs;
     for (const Range& r : spec.ranges) {
         const uint64_t inputs = (static_cast<uint64_t>(r.last) - r.first) / stride + 1;
@@ -242,8 +241,7 @@ std::vector<Job> jobsOf(const Spec& spec, uint32_t stride)
     return jobs;
 }
 
-Stats runSpec(const Spec& spec, uint32_t stride, int threads, bool checkForms)
-{
+Stats runSpec(const Spec& spec, uint32_t stride, int threads, bool checkForms) {
     const std::vector<Job> jobs = jobsOf(spec, stride);
     std::atomic<size_t> next{0};
     std::mutex mutex;
@@ -266,32 +264,24 @@ Stats runSpec(const Spec& spec, uint32_t stride, int threads, bool checkForms)
         total.merge(mine);
     };
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(worker);
-    for (std::thread& t : pool)
-        t.join();
-    std::sort(total.libm.begin(), total.libm.end(),
-              [](const Listed& a, const Listed& b) { return a.input < b.input; });
+    for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
+    std::sort(total.libm.begin(), total.libm.end(), [](const Listed& a, const Listed& b) { return a.input < b.input; });
     std::sort(total.hardCases.begin(), total.hardCases.end());
     return total;
 }
 
-void printValue(const char* label, float v)
-{
+void printValue(const char* label, float v) {
     std::printf(" %s %a (%.9g)", label, static_cast<double>(v), static_cast<double>(v));
 }
 
-bool report(const Spec& spec, const Stats& s, double seconds, bool checkForms)
-{
+bool report(const Spec& spec, const Stats& s, double seconds, bool checkForms) {
     const Fn fn = spec.fn;
-    std::printf("%s, domain %s: %" PRIu64 " inputs in %.0f s; %" PRIu64
-                " decided by MPFR; %zu hard cases\n",
-                mathcheck::nameOf(fn), spec.domain, s.checked, seconds, s.byMpfr,
-                s.hardCases.size());
+    std::printf("%s, domain %s: %" PRIu64 " inputs in %.0f s; %" PRIu64 " decided by MPFR; %zu hard cases\n",
+                mathcheck::nameOf(fn), spec.domain, s.checked, seconds, s.byMpfr, s.hardCases.size());
     bool ok = true;
     for (int form = 0; checkForms && form < kForms; ++form) {
-        if (form > 0 && !isVector(fn))
-            break;
+        if (form > 0 && !isVector(fn)) break;
         if (!formRuns(form)) {
             std::printf("  %s: not run (the processor lacks it)\n", kFormNames[form]);
             continue;
@@ -326,8 +316,7 @@ bool report(const Spec& spec, const Stats& s, double seconds, bool checkForms)
     return ok;
 }
 
-bool writeHardCases(const char* path, const std::vector<Spec>& specs, const std::vector<Stats>& stats)
-{
+bool writeHardCases(const char* path, const std::vector<Spec>& specs, const std::vector<Stats>& stats) {
     std::FILE* f = std::fopen(path, "w");
     if (f == nullptr) {
         std::perror(path);
@@ -342,30 +331,27 @@ bool writeHardCases(const char* path, const std::vector<Spec>& specs, const std:
     std::vector<std::string> entries(detail::kNumFns, "{nullptr, 0}");
     for (size_t i = 0; i < specs.size(); ++i) {
         const std::vector<std::pair<uint32_t, float>>& cases = stats[i].hardCases;
-        if (cases.empty())
-            continue;
+        if (cases.empty()) continue;
         std::string name = std::string("k") + mathcheck::nameOf(specs[i].fn);
         name[1] = static_cast<char>(name[1] - 'a' + 'A');
-        std::fprintf(f, "\n// %s: %zu\nconstexpr HardCase %s[] = {\n", mathcheck::nameOf(specs[i].fn),
-                     cases.size(), name.c_str());
+        std::fprintf(f, "\n// %s: %zu\nconstexpr HardCase %s[] = {\n", mathcheck::nameOf(specs[i].fn), cases.size(),
+                     name.c_str());
         for (const auto& c : cases)
-            std::fprintf(f, "    {0x%08" PRIx32 "u, 0x%08" PRIx32 "u},  // %a\n", c.first,
-                         bitsOf(c.second), static_cast<double>(fromBits(c.first)));
+            std::fprintf(f, "    {0x%08" PRIx32 "u, 0x%08" PRIx32 "u},  // %a\n", c.first, bitsOf(c.second),
+                         static_cast<double>(fromBits(c.first)));
         std::fprintf(f, "};\n");
         entries[static_cast<int>(specs[i].fn)] =
             "{" + name + ", static_cast<int32_t>(sizeof " + name + " / sizeof " + name + "[0])}";
     }
     std::fprintf(f, "\n}  // namespace\n\nconst HardCaseList kHardCases[kNumFns] = {\n");
-    for (const std::string& e : entries)
-        std::fprintf(f, "    %s,\n", e.c_str());
+    for (const std::string& e : entries) std::fprintf(f, "    %s,\n", e.c_str());
     std::fprintf(f, "};\n\n}  // namespace orvik::f32::detail\n");
     return std::fclose(f) == 0;
 }
 
 // Every input of the spec's domain through each wider path and the SSE2 path; prints the
 // mismatches per path and returns whether there were none.
-bool pathsAgree(const Spec& spec, uint32_t stride, int threads)
-{
+bool pathsAgree(const Spec& spec, uint32_t stride, int threads) {
     const std::vector<Job> jobs = jobsOf(spec, stride);
     std::atomic<size_t> next{0};
     std::atomic<uint64_t> mismatches[kForms] = {};
@@ -378,31 +364,25 @@ bool pathsAgree(const Spec& spec, uint32_t stride, int threads)
                 in[i] = fromBits(static_cast<uint32_t>(jobs[j].first + static_cast<uint64_t>(i) * stride));
             arrayForm(spec.fn, Path::sse2, in.data(), reference.data(), static_cast<int32_t>(n));
             for (int form = 2; form < kForms; ++form) {
-                if (!formRuns(form))
-                    continue;
+                if (!formRuns(form)) continue;
                 arrayForm(spec.fn, pathOf(form), in.data(), out.data(), static_cast<int32_t>(n));
                 for (uint32_t i = 0; i < n; ++i)
-                    if (!mathcheck::sameFloat(out[i], reference[i]))
-                        ++mismatches[form];
+                    if (!mathcheck::sameFloat(out[i], reference[i])) ++mismatches[form];
             }
             checked += n;
         }
     };
     std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back(worker);
-    for (std::thread& t : pool)
-        t.join();
+    for (int t = 0; t < threads; ++t) pool.emplace_back(worker);
+    for (std::thread& t : pool) t.join();
     bool ok = true;
-    std::printf("%s, domain %s: %" PRIu64 " inputs\n", mathcheck::nameOf(spec.fn), spec.domain,
-                checked.load());
+    std::printf("%s, domain %s: %" PRIu64 " inputs\n", mathcheck::nameOf(spec.fn), spec.domain, checked.load());
     for (int form = 2; form < kForms; ++form) {
         if (!formRuns(form)) {
             std::printf("  %s: not run (the processor lacks it)\n", kFormNames[form]);
             continue;
         }
-        std::printf("  %-6s differs from sse2 on %" PRIu64 " inputs\n", kFormNames[form],
-                    mismatches[form].load());
+        std::printf("  %-6s differs from sse2 on %" PRIu64 " inputs\n", kFormNames[form], mismatches[form].load());
         ok = ok && mismatches[form] == 0;
     }
     return ok;
@@ -410,8 +390,7 @@ bool pathsAgree(const Spec& spec, uint32_t stride, int threads)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     uint32_t stride = 1;
     const char* hardCaseFile = nullptr;
@@ -434,21 +413,19 @@ int main(int argc, char** argv)
                 stride = static_cast<uint32_t>(std::max(1, std::atoi(v)));
             continue;
         }
-        const auto it = std::find_if(all.begin(), all.end(),
-                                     [&](const Spec& s) { return a == mathcheck::nameOf(s.fn); });
+        const auto it =
+            std::find_if(all.begin(), all.end(), [&](const Spec& s) { return a == mathcheck::nameOf(s.fn); });
         if (it == all.end()) {
             std::fputs(kUsage, a == "--help" || a == "-h" ? stdout : stderr);
             return a == "--help" || a == "-h" ? 0 : 2;
         }
         specs.push_back(*it);
     }
-    if (specs.empty())
-        specs = all;
+    if (specs.empty()) specs = all;
     if (onlyPaths) {
         bool agree = true;
         for (const Spec& spec : specs)
-            if (isVector(spec.fn))
-                agree = pathsAgree(spec, stride, threads) && agree;
+            if (isVector(spec.fn)) agree = pathsAgree(spec, stride, threads) && agree;
         std::printf("\n%s\n", agree ? "every path gave the SSE2 path's bits" : "PATHS DIFFER");
         return agree ? 0 : 1;
     }
@@ -459,13 +436,16 @@ int main(int argc, char** argv)
 
     std::string paths = "sse2";
     for (int form = 2; form < kForms; ++form)
-        if (formRuns(form))
-            paths = paths + ", " + kFormNames[form];
+        if (formRuns(form)) paths = paths + ", " + kFormNames[form];
     const Path active = f32::simd::activePath();
-    std::printf("mathcheck: %d threads, stride %u, vector paths: %s; active path %s\n", threads,
-                stride, paths.c_str(), kFormNames[active == Path::avx512 ? 3 : active == Path::avx2 ? 2 : 1]);
-    std::printf("(dulp = 2^-29 float ulp; results within %.0f dulps of a midpoint are settled by "
-                "the hard-case table)\n\n", detail::kNearMidpoint);
+    std::printf("mathcheck: %d threads, stride %u, vector paths: %s; active path %s\n", threads, stride, paths.c_str(),
+                kFormNames[active == Path::avx512 ? 3
+                           : active == Path::avx2 ? 2
+                                                  : 1]);
+    std::printf(
+        "(dulp = 2^-29 float ulp; results within %.0f dulps of a midpoint are settled by "
+        "the hard-case table)\n\n",
+        detail::kNearMidpoint);
     bool ok = true;
     std::vector<Stats> stats;
     const auto start = std::chrono::steady_clock::now();
@@ -476,10 +456,8 @@ int main(int argc, char** argv)
         ok = report(spec, stats.back(), took.count(), hardCaseFile == nullptr) && ok;
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (hardCaseFile == nullptr)
-        std::printf("\n%s", ok ? "every checked input matched" : "MISMATCHES");
+    if (hardCaseFile == nullptr) std::printf("\n%s", ok ? "every checked input matched" : "MISMATCHES");
     std::printf("\ntotal %.0f s\n", took.count());
-    if (hardCaseFile != nullptr && !writeHardCases(hardCaseFile, specs, stats))
-        return 1;
+    if (hardCaseFile != nullptr && !writeHardCases(hardCaseFile, specs, stats)) return 1;
     return ok ? 0 : 1;
 }

@@ -55,15 +55,13 @@ Verdict correctValue(Fn fn, float x, long double reference);
 
 bool sameFloat(float a, float b);  // equal bits, or both NaN
 
-inline uint32_t bitsOf(float v)
-{
+inline uint32_t bitsOf(float v) {
     uint32_t b;
     std::memcpy(&b, &v, sizeof b);
     return b;
 }
 
-inline float fromBits(uint32_t b)
-{
+inline float fromBits(uint32_t b) {
     float v;
     std::memcpy(&v, &b, sizeof v);
     return v;

@@ -32,10 +32,13 @@ std::string extensionOf(const std::string& path) {
 }
 
 int containerForExtension(const std::string& extension) {
-    struct Entry { const char* extension; int container; };
+    struct Entry {
+        const char* extension;
+        int container;
+    };
     static constexpr Entry table[] = {
-        {"wav", SF_FORMAT_WAV},   {"wave", SF_FORMAT_WAV},  {"flac", SF_FORMAT_FLAC},
-        {"aif", SF_FORMAT_AIFF},  {"aiff", SF_FORMAT_AIFF}, {"caf", SF_FORMAT_CAF},
+        {"wav", SF_FORMAT_WAV},  {"wave", SF_FORMAT_WAV},  {"flac", SF_FORMAT_FLAC},
+        {"aif", SF_FORMAT_AIFF}, {"aiff", SF_FORMAT_AIFF}, {"caf", SF_FORMAT_CAF},
     };
     for (const Entry& entry : table)
         if (equalsIgnoringCase(extension, entry.extension)) return entry.container;
@@ -44,11 +47,16 @@ int containerForExtension(const std::string& extension) {
 
 int subtypeFor(SampleEncoding encoding) {
     switch (encoding) {
-        case SampleEncoding::pcm16: return SF_FORMAT_PCM_16;
-        case SampleEncoding::pcm24: return SF_FORMAT_PCM_24;
-        case SampleEncoding::pcm32: return SF_FORMAT_PCM_32;
-        case SampleEncoding::float32: return SF_FORMAT_FLOAT;
-        case SampleEncoding::asInput: break;
+        case SampleEncoding::pcm16:
+            return SF_FORMAT_PCM_16;
+        case SampleEncoding::pcm24:
+            return SF_FORMAT_PCM_24;
+        case SampleEncoding::pcm32:
+            return SF_FORMAT_PCM_32;
+        case SampleEncoding::float32:
+            return SF_FORMAT_FLOAT;
+        case SampleEncoding::asInput:
+            break;
     }
     return 0;
 }
@@ -56,11 +64,15 @@ int subtypeFor(SampleEncoding encoding) {
 // The plain PCM or float encoding closest to what the input holds.
 int nearestPlainSubtype(int inputFormat) {
     switch (inputFormat & SF_FORMAT_SUBMASK) {
-        case SF_FORMAT_PCM_24: return SF_FORMAT_PCM_24;
-        case SF_FORMAT_PCM_32: return SF_FORMAT_PCM_32;
+        case SF_FORMAT_PCM_24:
+            return SF_FORMAT_PCM_24;
+        case SF_FORMAT_PCM_32:
+            return SF_FORMAT_PCM_32;
         case SF_FORMAT_FLOAT:
-        case SF_FORMAT_DOUBLE: return SF_FORMAT_FLOAT;
-        default: return SF_FORMAT_PCM_16;
+        case SF_FORMAT_DOUBLE:
+            return SF_FORMAT_FLOAT;
+        default:
+            return SF_FORMAT_PCM_16;
     }
 }
 
@@ -77,23 +89,44 @@ bool isValidFormat(int format) {
 std::string describeFormat(int format) {
     std::string container;
     switch (format & SF_FORMAT_TYPEMASK) {
-        case SF_FORMAT_WAV: container = "WAV"; break;
-        case SF_FORMAT_WAVEX: container = "WAV"; break;
-        case SF_FORMAT_FLAC: container = "FLAC"; break;
-        case SF_FORMAT_AIFF: container = "AIFF"; break;
-        case SF_FORMAT_CAF: container = "CAF"; break;
-        case SF_FORMAT_OGG: container = "Ogg"; break;
-        default: container = "audio"; break;
+        case SF_FORMAT_WAV:
+            container = "WAV";
+            break;
+        case SF_FORMAT_WAVEX:
+            container = "WAV";
+            break;
+        case SF_FORMAT_FLAC:
+            container = "FLAC";
+            break;
+        case SF_FORMAT_AIFF:
+            container = "AIFF";
+            break;
+        case SF_FORMAT_CAF:
+            container = "CAF";
+            break;
+        case SF_FORMAT_OGG:
+            container = "Ogg";
+            break;
+        default:
+            container = "audio";
+            break;
     }
     switch (format & SF_FORMAT_SUBMASK) {
         case SF_FORMAT_PCM_S8:
-        case SF_FORMAT_PCM_U8: return container + " 8-bit";
-        case SF_FORMAT_PCM_16: return container + " 16-bit";
-        case SF_FORMAT_PCM_24: return container + " 24-bit";
-        case SF_FORMAT_PCM_32: return container + " 32-bit";
-        case SF_FORMAT_FLOAT: return container + " 32-bit float";
-        case SF_FORMAT_DOUBLE: return container + " 64-bit float";
-        default: return container;
+        case SF_FORMAT_PCM_U8:
+            return container + " 8-bit";
+        case SF_FORMAT_PCM_16:
+            return container + " 16-bit";
+        case SF_FORMAT_PCM_24:
+            return container + " 24-bit";
+        case SF_FORMAT_PCM_32:
+            return container + " 32-bit";
+        case SF_FORMAT_FLOAT:
+            return container + " 32-bit float";
+        case SF_FORMAT_DOUBLE:
+            return container + " 64-bit float";
+        default:
+            return container;
     }
 }
 
@@ -128,8 +161,7 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path) 
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         throw RenderError(ExitCode::inputFile, "cannot open input '" + path + "': " + systemError());
-    if (S_ISDIR(status.st_mode))
-        throw RenderError(ExitCode::inputFile, "input '" + path + "' is a directory");
+    if (S_ISDIR(status.st_mode)) throw RenderError(ExitCode::inputFile, "input '" + path + "' is a directory");
     if (::access(path.c_str(), R_OK) != 0)
         throw RenderError(ExitCode::inputFile, "cannot read input '" + path + "': " + systemError());
 
@@ -138,9 +170,8 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::string& path) 
     SF_INFO info{};
     reader->file_ = sf_open(path.c_str(), SFM_READ, &info);
     if (reader->file_ == nullptr)
-        throw RenderError(ExitCode::inputFile,
-                          "input '" + path + "' is not an audio file this renderer reads (" +
-                              sf_strerror(nullptr) + ")");
+        throw RenderError(ExitCode::inputFile, "input '" + path + "' is not an audio file this renderer reads (" +
+                                                   sf_strerror(nullptr) + ")");
     reader->format_ = {info.samplerate, info.channels, info.format, info.frames};
     reader->checkUsable();
     return reader;
@@ -150,8 +181,8 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openDemoVocal() {
     std::unique_ptr<AudioFileReader> reader(new AudioFileReader);
     reader->name_ = "demo vocal (built in)";
     reader->memory_.reset(new MemorySource{demoVocalBytes, static_cast<sf_count_t>(demoVocalSize)});
-    static SF_VIRTUAL_IO io{&MemorySource::length, &MemorySource::seek, &MemorySource::read,
-                            &MemorySource::write, &MemorySource::tell};
+    static SF_VIRTUAL_IO io{&MemorySource::length, &MemorySource::seek, &MemorySource::read, &MemorySource::write,
+                            &MemorySource::tell};
     SF_INFO info{};
     reader->file_ = sf_open_virtual(&io, SFM_READ, &info, reader->memory_.get());
     if (reader->file_ == nullptr)
@@ -163,15 +194,13 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openDemoVocal() {
 
 void AudioFileReader::checkUsable() {
     if (format_.channels < 1 || format_.channels > 2)
-        throw RenderError(ExitCode::inputFile, "input '" + name_ + "' has " +
-                                                   std::to_string(format_.channels) +
+        throw RenderError(ExitCode::inputFile, "input '" + name_ + "' has " + std::to_string(format_.channels) +
                                                    " channels; only mono and stereo are rendered");
     if (format_.sampleRate < minSampleRate || format_.sampleRate > maxSampleRate)
-        throw RenderError(ExitCode::inputFile,
-                          "input '" + name_ + "' has a sample rate of " +
-                              std::to_string(format_.sampleRate) + " Hz; rates from " +
-                              std::to_string(minSampleRate) + " to " + std::to_string(maxSampleRate) +
-                              " Hz are rendered");
+        throw RenderError(ExitCode::inputFile, "input '" + name_ + "' has a sample rate of " +
+                                                   std::to_string(format_.sampleRate) + " Hz; rates from " +
+                                                   std::to_string(minSampleRate) + " to " +
+                                                   std::to_string(maxSampleRate) + " Hz are rendered");
     if (format_.frames < 0) format_.frames = 0;
 }
 
@@ -182,8 +211,7 @@ AudioFileReader::~AudioFileReader() {
 int64_t AudioFileReader::read(float* interleaved, int64_t frames) {
     const sf_count_t got = sf_readf_float(file_, interleaved, frames);
     if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
-        throw RenderError(ExitCode::inputFile,
-                          "reading input '" + name_ + "' failed: " + sf_strerror(file_));
+        throw RenderError(ExitCode::inputFile, "reading input '" + name_ + "' failed: " + sf_strerror(file_));
     return got;
 }
 
@@ -201,7 +229,8 @@ int chooseOutputFormat(const std::string& outputPath, int inputFormat, SampleEnc
     if (encoding != SampleEncoding::asInput) {
         const int format = container | subtypeFor(encoding);
         if (!isValidFormat(format))
-            throw RenderError(ExitCode::usage, describeFormat(container) + " cannot hold the samples asked for by --encoding");
+            throw RenderError(ExitCode::usage,
+                              describeFormat(container) + " cannot hold the samples asked for by --encoding");
         return format;
     }
     // FLAC holds neither float nor 32-bit samples; 24-bit keeps all the detail that matters.

@@ -17,7 +17,7 @@ namespace render {
 struct AudioFormat {
     int sampleRate = 0;
     int channels = 0;
-    int sndfileFormat = 0;   // libsndfile's major type | subtype
+    int sndfileFormat = 0;  // libsndfile's major type | subtype
     int64_t frames = 0;
 };
 
@@ -69,8 +69,8 @@ public:
     int descriptor() const { return descriptor_; }
 
     void write(const void* data, size_t size);
-    void close();    // flushes; a failure to store the bytes is reported here
-    void commit();   // closes if needed and renames the file into place
+    void close();   // flushes; a failure to store the bytes is reported here
+    void commit();  // closes if needed and renames the file into place
 
 private:
     [[noreturn]] void fail(const std::string& reason);
@@ -91,8 +91,8 @@ public:
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
     void write(const float* interleaved, int64_t frames);
-    void finish();   // completes the file's headers; the file is still not at its path
-    void commit();   // finishes if needed and moves the file into place
+    void finish();  // completes the file's headers; the file is still not at its path
+    void commit();  // finishes if needed and moves the file into place
 
 private:
     PendingFile file_;

@@ -88,8 +88,8 @@ RenderOptions parseCommandLine(int argc, const char* const* argv) {
             const std::string text = value();
             const auto number = parseNumber(text);
             if (!number || *number != std::floor(*number) || *number < 1 || *number > maxBlockSize)
-                usageError("--block-size takes a whole number from 1 to " + std::to_string(maxBlockSize) +
-                           ", not '" + text + "'");
+                usageError("--block-size takes a whole number from 1 to " + std::to_string(maxBlockSize) + ", not '" +
+                           text + "'");
             options.blockSize = static_cast<int>(*number);
         } else if (name == "--tail") {
             const std::string text = value();

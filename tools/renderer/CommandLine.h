@@ -18,8 +18,8 @@ struct RenderOptions {
     bool quiet = false;
     bool showHelp = false;
 
-    std::optional<std::string> preset;                       // name or number
-    std::vector<std::pair<std::string, std::string>> sets;   // --set KEY=VALUE, in order
+    std::optional<std::string> preset;                      // name or number
+    std::vector<std::pair<std::string, std::string>> sets;  // --set KEY=VALUE, in order
     std::optional<std::string> loadStatePath;
     std::optional<std::string> saveStatePath;
 
@@ -29,8 +29,8 @@ struct RenderOptions {
     int64_t leadInFrames = 0;  // --lead-in
     SampleEncoding encoding = SampleEncoding::asInput;
 
-    std::optional<std::string> inputPath;    // none: the embedded demo vocal
-    std::optional<std::string> outputPath;   // none: nothing is rendered (--list, --save-state)
+    std::optional<std::string> inputPath;   // none: the embedded demo vocal
+    std::optional<std::string> outputPath;  // none: nothing is rendered (--list, --save-state)
 };
 
 constexpr int maxBlockSize = 8192;

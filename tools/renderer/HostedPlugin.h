@@ -11,10 +11,10 @@
 namespace render {
 
 struct ParameterDescription {
-    std::string id;            // a key that --set accepts
+    std::string id;  // a key that --set accepts
     std::string name;
-    std::string range;         // "30 Hz .. 300 Hz", "0 .. 1"
-    std::string currentText;   // the value's display text (a fresh instance: the default)
+    std::string range;        // "30 Hz .. 300 Hz", "0 .. 1"
+    std::string currentText;  // the value's display text (a fresh instance: the default)
 };
 
 class HostedPlugin {
@@ -22,7 +22,7 @@ public:
     virtual ~HostedPlugin() = default;
 
     virtual std::string displayName() const = 0;
-    virtual std::string formatName() const = 0;   // "VST3", "VST 2.4", "LV2"
+    virtual std::string formatName() const = 0;  // "VST3", "VST 2.4", "LV2"
 
     virtual std::vector<ParameterDescription> describeParameters() = 0;
     virtual std::vector<std::string> presetNames() = 0;

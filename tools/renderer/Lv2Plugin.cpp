@@ -93,16 +93,16 @@ struct Control {
     std::string name;  // lv2:name or rdfs:label
     float minimum = 0.0f, maximum = 1.0f, value = 0.0f;
     std::vector<std::pair<std::string, float>> scalePoints;  // labelled values ("On", 1)
-    int port = -1;                                            // control port index, or -1
-    LV2_URID parameter = 0;                                   // patch:Set property, for a parameter
+    int port = -1;                                           // control port index, or -1
+    LV2_URID parameter = 0;                                  // patch:Set property, for a parameter
 };
 
 enum class PortKind { audioIn, audioOut, controlIn, controlOut, atomIn, atomOut };
 
 struct Port {
     PortKind kind = PortKind::controlIn;
-    float value = 0.0f;                    // control ports
-    std::vector<uint64_t> atomBuffer;      // atom ports, 8-byte aligned
+    float value = 0.0f;                // control ports
+    std::vector<uint64_t> atomBuffer;  // atom ports, 8-byte aligned
 };
 
 }  // namespace
@@ -165,7 +165,7 @@ Lv2Plugin::Impl::Impl(const std::string& bundlePath) {
     lilv_world_load_specifications(world);
     lilv_world_load_bundle(world, bundle.get());
     const LilvPlugins* all = lilv_world_get_all_plugins(world);
-    LILV_FOREACH (plugins, i, all) {
+    LILV_FOREACH(plugins, i, all) {
         const LilvPlugin* candidate = lilv_plugins_get(all, i);
         if (lilv_node_equals(lilv_plugin_get_bundle_uri(candidate), bundle.get())) {
             plugin = candidate;
@@ -198,8 +198,8 @@ Lv2Plugin::Impl::Impl(const std::string& bundlePath) {
             entry.kind = input ? PortKind::atomIn : PortKind::atomOut;
             const Nodes sizes{lilv_port_get_value(plugin, port, minimumSize.get())};
             const LilvNode* size = sizes ? lilv_nodes_get_first(sizes.get()) : nullptr;
-            const size_t bytes = std::max(kDefaultAtomBufferSize,
-                                          size != nullptr ? static_cast<size_t>(lilv_node_as_int(size)) : 0);
+            const size_t bytes =
+                std::max(kDefaultAtomBufferSize, size != nullptr ? static_cast<size_t>(lilv_node_as_int(size)) : 0);
             entry.atomBuffer.assign((bytes + 7) / 8, 0);
         } else if (lilv_port_is_a(plugin, port, controlPort.get())) {
             entry.kind = input ? PortKind::controlIn : PortKind::controlOut;
@@ -243,7 +243,7 @@ Lv2Plugin::Impl::Impl(const std::string& bundlePath) {
     const Node defaultValue{lilv_new_uri(world, LV2_CORE__default)};
     const Node scalePoint{lilv_new_uri(world, LV2_CORE__scalePoint)};
     const Nodes parameters{lilv_world_find_nodes(world, lilv_plugin_get_uri(plugin), writable.get(), nullptr)};
-    LILV_FOREACH (nodes, i, parameters.get()) {
+    LILV_FOREACH(nodes, i, parameters.get()) {
         const LilvNode* parameter = lilv_nodes_get(parameters.get(), i);
         const std::string uri = lilv_node_as_uri(parameter);
         Control control;
@@ -258,11 +258,12 @@ Lv2Plugin::Impl::Impl(const std::string& bundlePath) {
         control.value = nodeFloat(def.get(), control.minimum);
         control.parameter = urids.map(uri.c_str());
         const Nodes points{lilv_world_find_nodes(world, parameter, scalePoint.get(), nullptr)};
-        LILV_FOREACH (nodes, j, points.get()) {
+        LILV_FOREACH(nodes, j, points.get()) {
             const LilvNode* point = lilv_nodes_get(points.get(), j);
             const Node pointLabel{lilv_world_get(world, point, label.get(), nullptr)};
             const Node pointValue{lilv_world_get(world, point, value.get(), nullptr)};
-            if (pointLabel && pointValue) control.scalePoints.emplace_back(nodeText(pointLabel.get()), nodeFloat(pointValue.get(), 0.0f));
+            if (pointLabel && pointValue)
+                control.scalePoints.emplace_back(nodeText(pointLabel.get()), nodeFloat(pointValue.get(), 0.0f));
         }
         controls.push_back(std::move(control));
     }
@@ -271,7 +272,7 @@ Lv2Plugin::Impl::Impl(const std::string& bundlePath) {
     // as numbers (JUCE's ".../preset1" to ".../preset6" keep its program order).
     const Node presetClass{lilv_new_uri(world, LV2_PRESETS__Preset)};
     LilvNodes* related = lilv_plugin_get_related(plugin, presetClass.get());
-    LILV_FOREACH (nodes, i, related) presets.push_back(lilv_node_duplicate(lilv_nodes_get(related, i)));
+    LILV_FOREACH(nodes, i, related) presets.push_back(lilv_node_duplicate(lilv_nodes_get(related, i)));
     lilv_nodes_free(related);
     std::sort(presets.begin(), presets.end(), [](const LilvNode* a, const LilvNode* b) {
         return naturalLess(lilv_node_as_string(a), lilv_node_as_string(b));
@@ -299,10 +300,8 @@ void Lv2Plugin::Impl::instantiate(double rate, int blockSize) {
     options = {
         {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), intType, &minBlockSize},
         {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), intType, &maxBlockSize},
-        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), intType,
-         &maxBlockSize},
-        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), atomFloat,
-         &sampleRateOption},
+        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), intType, &maxBlockSize},
+        {LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), atomFloat, &sampleRateOption},
         {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
     optionsFeature.data = options.data();
@@ -313,12 +312,20 @@ void Lv2Plugin::Impl::instantiate(double rate, int blockSize) {
     for (uint32_t p = 0; p < ports.size(); ++p) {
         Port& port = ports[p];
         switch (port.kind) {
-            case PortKind::audioIn: lilv_instance_connect_port(instance, p, silence.data()); break;
-            case PortKind::audioOut: lilv_instance_connect_port(instance, p, discard.data()); break;
+            case PortKind::audioIn:
+                lilv_instance_connect_port(instance, p, silence.data());
+                break;
+            case PortKind::audioOut:
+                lilv_instance_connect_port(instance, p, discard.data());
+                break;
             case PortKind::controlIn:
-            case PortKind::controlOut: lilv_instance_connect_port(instance, p, &port.value); break;
+            case PortKind::controlOut:
+                lilv_instance_connect_port(instance, p, &port.value);
+                break;
             case PortKind::atomIn:
-            case PortKind::atomOut: lilv_instance_connect_port(instance, p, port.atomBuffer.data()); break;
+            case PortKind::atomOut:
+                lilv_instance_connect_port(instance, p, port.atomBuffer.data());
+                break;
         }
     }
 }
@@ -366,7 +373,7 @@ void Lv2Plugin::Impl::readAtomOutput() {
         if (port.kind != PortKind::atomOut) continue;
         const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*>(port.atomBuffer.data());
         if (sequence->atom.type != atomSequence) continue;
-        LV2_ATOM_SEQUENCE_FOREACH (sequence, event) {
+        LV2_ATOM_SEQUENCE_FOREACH(sequence, event) {
             if (event->body.type != atomObject) continue;
             const auto* object = reinterpret_cast<const LV2_Atom_Object*>(&event->body);
             if (object->body.otype != patchSet) continue;
@@ -450,8 +457,8 @@ std::vector<ParameterDescription> Lv2Plugin::describeParameters() {
         std::string text = formatValue(control.value);
         for (const auto& [label, value] : control.scalePoints)
             if (value == control.value) text = label;
-        parameters.push_back({control.id, control.name,
-                              formatValue(control.minimum) + " .. " + formatValue(control.maximum), text});
+        parameters.push_back(
+            {control.id, control.name, formatValue(control.minimum) + " .. " + formatValue(control.maximum), text});
     }
     return parameters;
 }
@@ -461,8 +468,9 @@ std::vector<std::string> Lv2Plugin::presetNames() { return impl_->presetLabels; 
 void Lv2Plugin::selectPreset(int index) {
     const State preset{lilv_state_new_from_world(impl_->world, impl_->urids.mapFeatureData(),
                                                  impl_->presets.at(static_cast<size_t>(index)))};
-    if (!preset) throw RenderError(ExitCode::setting, "preset '" + impl_->presetLabels[static_cast<size_t>(index)] +
-                                                          "' cannot be read");
+    if (!preset)
+        throw RenderError(ExitCode::setting,
+                          "preset '" + impl_->presetLabels[static_cast<size_t>(index)] + "' cannot be read");
     impl_->restore(preset.get());
 }
 
@@ -478,7 +486,8 @@ void Lv2Plugin::setParameter(const std::string& key, const std::string& valueTex
         if (equalsIgnoringCase(label, valueText)) value = labelled;
     if (!value) value = parseNumber(valueText);
     const std::string range = formatValue(control->minimum) + " to " + formatValue(control->maximum);
-    if (!value) throw RenderError(ExitCode::setting, "'" + valueText + "' is not a number (" + key + " takes " + range + ")");
+    if (!value)
+        throw RenderError(ExitCode::setting, "'" + valueText + "' is not a number (" + key + " takes " + range + ")");
     if (*value < control->minimum || *value > control->maximum)
         throw RenderError(ExitCode::setting, key + "=" + valueText + " is out of range: " + key + " takes " + range);
     control->value = static_cast<float>(*value);
@@ -491,10 +500,10 @@ void Lv2Plugin::setParameter(const std::string& key, const std::string& valueTex
 
 std::vector<unsigned char> Lv2Plugin::saveState() {
     const State state = impl_->captureState();
-    char* text = state ? lilv_state_to_string(impl_->world, impl_->urids.mapFeatureData(),
-                                              impl_->urids.unmapFeatureData(), state.get(),
-                                              "urn:vocal-render:state", nullptr)
-                       : nullptr;
+    char* text =
+        state ? lilv_state_to_string(impl_->world, impl_->urids.mapFeatureData(), impl_->urids.unmapFeatureData(),
+                                     state.get(), "urn:vocal-render:state", nullptr)
+              : nullptr;
     if (text == nullptr) throw RenderError(ExitCode::setting, displayName() + " has no state to save");
     std::vector<unsigned char> bytes(text, text + std::strlen(text));
     lilv_free(text);

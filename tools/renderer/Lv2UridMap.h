@@ -22,9 +22,7 @@ public:
         if (added) uris_.push_back(entry->first);
         return entry->second;
     }
-    const char* unmap(LV2_URID id) const {
-        return id >= 1 && id <= uris_.size() ? uris_[id - 1].c_str() : nullptr;
-    }
+    const char* unmap(LV2_URID id) const { return id >= 1 && id <= uris_.size() ? uris_[id - 1].c_str() : nullptr; }
 
     LV2_URID_Map* mapFeatureData() { return &mapData_; }
     LV2_URID_Unmap* unmapFeatureData() { return &unmapData_; }
@@ -32,12 +30,10 @@ public:
 private:
     std::unordered_map<std::string, LV2_URID> ids_;
     std::deque<std::string> uris_;  // index id - 1; a deque keeps c_str() valid as it grows
-    LV2_URID_Map mapData_{this, [](LV2_URID_Map_Handle self, const char* uri) {
-                              return static_cast<Lv2UridMap*>(self)->map(uri);
-                          }};
-    LV2_URID_Unmap unmapData_{this, [](LV2_URID_Unmap_Handle self, LV2_URID id) {
-                                  return static_cast<const Lv2UridMap*>(self)->unmap(id);
-                              }};
+    LV2_URID_Map mapData_{
+        this, [](LV2_URID_Map_Handle self, const char* uri) { return static_cast<Lv2UridMap*>(self)->map(uri); }};
+    LV2_URID_Unmap unmapData_{
+        this, [](LV2_URID_Unmap_Handle self, LV2_URID id) { return static_cast<const Lv2UridMap*>(self)->unmap(id); }};
 };
 
 }  // namespace render

@@ -36,8 +36,7 @@ std::optional<double> parseNumber(std::string_view text) {
 std::optional<double> leadingNumber(std::string_view text) {
     text = withoutPlus(trimmed(text));
     double value = 0.0;
-    auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                         std::chars_format::general);
+    auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (error != std::errc() || next == text.data() || !std::isfinite(value)) return std::nullopt;
     return value;
 }

@@ -24,12 +24,12 @@ int resolvePreset(const std::vector<std::string>& presetNames, const std::string
     if (const auto number = parseNumber(nameOrNumber); number && *number == std::floor(*number)) {
         // Compared as a double before any conversion, so "1e30" is just out of range.
         if (*number >= 0 && *number < static_cast<double>(presetNames.size())) return static_cast<int>(*number);
-        throw RenderError(ExitCode::setting, "preset number " + nameOrNumber + " is out of range: the presets are 0 to " +
+        throw RenderError(ExitCode::setting, "preset number " + nameOrNumber +
+                                                 " is out of range: the presets are 0 to " +
                                                  std::to_string(presetNames.size() - 1));
     }
     std::string known;
-    for (size_t i = 0; i < presetNames.size(); ++i)
-        known += (i ? ", \"" : "\"") + presetNames[i] + "\"";
+    for (size_t i = 0; i < presetNames.size(); ++i) known += (i ? ", \"" : "\"") + presetNames[i] + "\"";
     throw RenderError(ExitCode::setting, "unknown preset '" + nameOrNumber + "' (the presets are " + known + ")");
 }
 
@@ -40,8 +40,7 @@ std::vector<unsigned char> readStateFile(const std::string& path) {
     if (!S_ISREG(status.st_mode) || status.st_size > maxStateFileSize)
         throw RenderError(ExitCode::inputFile, "'" + path + "' is not a state file");
     std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw RenderError(ExitCode::inputFile, "cannot read state file '" + path + "': " + std::strerror(errno));
+    if (!file) throw RenderError(ExitCode::inputFile, "cannot read state file '" + path + "': " + std::strerror(errno));
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) throw RenderError(ExitCode::inputFile, "reading state file '" + path + "' failed");
     if (bytes.empty()) throw RenderError(ExitCode::inputFile, "state file '" + path + "' is empty");
@@ -52,14 +51,16 @@ void restoreStateChecked(HostedPlugin& plugin, const std::vector<unsigned char>&
     const std::vector<unsigned char> before = plugin.saveState();
     const HostedPlugin::StateAnswer answer = plugin.restoreState(state);
     // Without an answer, a state the plug-in ignored shows as a saved state that did not move.
-    const bool refused = answer == HostedPlugin::StateAnswer::refused ||
-                         (answer == HostedPlugin::StateAnswer::unknown && state != before && plugin.saveState() == before);
+    const bool refused =
+        answer == HostedPlugin::StateAnswer::refused ||
+        (answer == HostedPlugin::StateAnswer::unknown && state != before && plugin.saveState() == before);
     if (refused)
         throw RenderError(ExitCode::setting, plugin.displayName() + " did not accept the state in '" + path + "'");
 }
 
 void applySettings(HostedPlugin& plugin, const RenderOptions& options) {
-    if (options.loadStatePath) restoreStateChecked(plugin, readStateFile(*options.loadStatePath), *options.loadStatePath);
+    if (options.loadStatePath)
+        restoreStateChecked(plugin, readStateFile(*options.loadStatePath), *options.loadStatePath);
     if (options.preset) {
         const std::vector<std::string> names = plugin.presetNames();
         if (names.empty()) throw RenderError(ExitCode::setting, plugin.displayName() + " has no presets");

@@ -21,8 +21,7 @@ std::vector<unsigned char> readStateFile(const std::string& path);
 // Restores the state and checks that the plug-in took it, from the plug-in's answer where the
 // format has one, else from its saved state, which a state it ignores leaves as it was. A
 // refused state is reported as RenderError(ExitCode::setting).
-void restoreStateChecked(HostedPlugin& plugin, const std::vector<unsigned char>& state,
-                         const std::string& path);
+void restoreStateChecked(HostedPlugin& plugin, const std::vector<unsigned char>& state, const std::string& path);
 
 // State, then preset, then the --set assignments in order.
 void applySettings(HostedPlugin& plugin, const RenderOptions& options);

@@ -14,7 +14,7 @@ public:
     ~ProgressBar();
 
     void update(int64_t framesDone);
-    void finish();   // clears the line
+    void finish();  // clears the line
 
 private:
     void draw(int64_t framesDone);

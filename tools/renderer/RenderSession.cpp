@@ -67,9 +67,8 @@ std::string formatSeconds(double seconds) {
 
 }  // namespace
 
-RenderSummary renderFile(HostedPlugin& plugin, AudioFileReader& reader, AudioFileWriter& writer,
-                         int outputChannels, const RenderOptions& options,
-                         const std::atomic<bool>& stopRequested) {
+RenderSummary renderFile(HostedPlugin& plugin, AudioFileReader& reader, AudioFileWriter& writer, int outputChannels,
+                         const RenderOptions& options, const std::atomic<bool>& stopRequested) {
     const auto started = std::chrono::steady_clock::now();
     RenderSummary summary;
     summary.input = reader.format();
@@ -151,8 +150,7 @@ RenderSummary renderFile(HostedPlugin& plugin, AudioFileReader& reader, AudioFil
     return summary;
 }
 
-void printSummary(const RenderSummary& s, const std::string& inputName, const std::string& outputPath,
-                  std::FILE* out) {
+void printSummary(const RenderSummary& s, const std::string& inputName, const std::string& outputPath, std::FILE* out) {
     auto describe = [](const AudioFormat& f) {
         return std::to_string(f.sampleRate) + " Hz, " + (f.channels == 1 ? "mono" : "stereo") + ", " +
                describeFormat(f.sndfileFormat);
@@ -172,8 +170,8 @@ void printSummary(const RenderSummary& s, const std::string& inputName, const st
             std::snprintf(speed, sizeof speed, "%.0fx faster than real time", 1.0 / std::max(factor, 1e-6));
         else
             std::snprintf(speed, sizeof speed, "%.1fx slower than real time", factor);
-        std::fprintf(out, "time    %s of audio in %s, real-time factor %.3f (%s)\n",
-                     formatSeconds(s.seconds).c_str(), formatSeconds(s.wallSeconds).c_str(), factor, speed);
+        std::fprintf(out, "time    %s of audio in %s, real-time factor %.3f (%s)\n", formatSeconds(s.seconds).c_str(),
+                     formatSeconds(s.wallSeconds).c_str(), factor, speed);
     }
     if (s.replacedInputSamples > 0)
         std::fprintf(out, "note    %lld NaN or infinite input samples were rendered as silence\n",

@@ -11,7 +11,7 @@ class SignalStats {
 public:
     void add(const float* samples, int64_t count) noexcept;
 
-    double peakDb() const noexcept;   // -inf for silence
+    double peakDb() const noexcept;  // -inf for silence
     double rmsDb() const noexcept;
 
 private:

@@ -23,8 +23,7 @@ constexpr size_t stringBufferSize = 256;
 // Called by the plug-in on the renderer's thread (from the entry, the dispatcher or a knob
 // notifier). An offline renderer has no automation lane to record into, so every request
 // but the version question is answered "not supported".
-extern "C" intptr_t VST2_CALL rendererHostCallback(AEffect*, int32_t opcode, int32_t, intptr_t,
-                                                   void*, float) {
+extern "C" intptr_t VST2_CALL rendererHostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
@@ -57,13 +56,11 @@ Vst2Plugin::Vst2Plugin(const std::string& path) {
         problem = "its effect record has the wrong magic number";
     else if (effect_->processReplacing == nullptr || (effect_->flags & effFlagsCanReplacing) == 0)
         problem = "it cannot process 32-bit float audio in place of its input";
-    else if (effect_->numInputs < 1 || effect_->numInputs > 2 || effect_->numOutputs < 1 ||
-             effect_->numOutputs > 2)
+    else if (effect_->numInputs < 1 || effect_->numInputs > 2 || effect_->numOutputs < 1 || effect_->numOutputs > 2)
         problem = "only mono and stereo effects are rendered";
     if (problem != nullptr) {
         // A record with the right magic is ours to close; anything else is left alone.
-        if (effect_ != nullptr && effect_->magic == kEffectMagic && effect_->dispatcher != nullptr)
-            dispatch(effClose);
+        if (effect_ != nullptr && effect_->magic == kEffectMagic && effect_->dispatcher != nullptr) dispatch(effClose);
         ::dlclose(module_);
         throw RenderError(ExitCode::pluginLoad, "cannot use plug-in '" + path + "': " + problem);
     }
@@ -100,8 +97,8 @@ std::vector<ParameterDescription> Vst2Plugin::describeParameters() {
         const std::string label = askString(effGetParamLabel, i);
         if (!label.empty()) text += " " + label;
         const float value = effect_->getParameter(effect_, i);
-        parameters.push_back({std::to_string(i), askString(effGetParamName, i), "0 .. 1",
-                              formatKnobValue(value) + " (" + text + ")"});
+        parameters.push_back(
+            {std::to_string(i), askString(effGetParamName, i), "0 .. 1", formatKnobValue(value) + " (" + text + ")"});
     }
     return parameters;
 }
@@ -139,13 +136,11 @@ void Vst2Plugin::setParameter(const std::string& key, const std::string& valueTe
     const int index = findParameter(key);
     if (index < 0) {
         std::string known;
-        for (int32_t i = 0; i < effect_->numParams; ++i)
-            known += (i ? ", " : "") + askString(effGetParamName, i);
+        for (int32_t i = 0; i < effect_->numParams; ++i) known += (i ? ", " : "") + askString(effGetParamName, i);
         throw RenderError(ExitCode::setting, "unknown parameter '" + key + "' (the knobs are " + known + ")");
     }
     const auto value = parseNumber(valueText);
-    if (!value)
-        throw RenderError(ExitCode::setting, "'" + valueText + "' is not a number (" + key + " takes 0 to 1)");
+    if (!value) throw RenderError(ExitCode::setting, "'" + valueText + "' is not a number (" + key + " takes 0 to 1)");
     if (*value < 0.0 || *value > 1.0)
         throw RenderError(ExitCode::setting, key + "=" + valueText + " is out of range: " + key + " takes 0 to 1");
     effect_->setParameter(effect_, index, static_cast<float>(*value));
@@ -170,7 +165,7 @@ HostedPlugin::StateAnswer Vst2Plugin::restoreState(const std::vector<unsigned ch
     std::vector<unsigned char> copy = state;
     // effSetChunk answers 1 for a chunk the effect took and 0 for one it ignored.
     return dispatch(effSetChunk, 0, static_cast<intptr_t>(copy.size()), copy.data()) != 0 ? StateAnswer::accepted
-                                                                                           : StateAnswer::refused;
+                                                                                          : StateAnswer::refused;
 }
 
 int Vst2Plugin::outputChannelsFor(int inputChannels) {
@@ -190,8 +185,7 @@ void Vst2Plugin::startProcessing(double sampleRate, int maxBlockSize, int inputC
 void Vst2Plugin::process(const float* const* inputs, float* const* outputs, int frames) {
     // A mono file on a stereo effect: the mono channel goes to both inputs, as hosts do. Many
     // effects read every input they declare, so a null second input would crash them.
-    std::array<float*, 2> in{const_cast<float*>(inputs[0]),
-                             const_cast<float*>(inputs[inputChannels_ > 1 ? 1 : 0])};
+    std::array<float*, 2> in{const_cast<float*>(inputs[0]), const_cast<float*>(inputs[inputChannels_ > 1 ? 1 : 0])};
     std::array<float*, 2> out{outputs[0], effect_->numOutputs > 1 ? outputs[1] : nullptr};
     effect_->processReplacing(effect_, in.data(), out.data(), frames);
 }

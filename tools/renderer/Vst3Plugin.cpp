@@ -41,7 +41,8 @@ std::map<juce::String, std::string> stringIdsFromState(juce::AudioPluginInstance
     std::map<juce::String, std::string> ids;
     juce::MemoryBlock hostState;
     instance.getStateInformation(hostState);
-    const auto host = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    const auto host =
+        juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
     const auto* component = host != nullptr ? host->getChildByName("IComponent") : nullptr;
     juce::MemoryBlock componentState;
     if (component == nullptr || !componentState.fromBase64Encoding(component->getAllSubText())) return ids;
@@ -53,8 +54,7 @@ std::map<juce::String, std::string> stringIdsFromState(juce::AudioPluginInstance
 
 // The VST3 parameter number, as JUCE's hosting spells it.
 juce::String vst3IdOf(juce::AudioProcessorParameter& parameter) {
-    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(&parameter))
-        return hosted->getParameterID();
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*>(&parameter)) return hosted->getParameterID();
     return juce::String(parameter.getParameterIndex());
 }
 
@@ -76,10 +76,10 @@ struct Vst3Plugin::Session {
     std::string bundlePath;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     bool programChangePending = false;
-    std::map<juce::String, std::string> stringIds;   // VST3 parameter number -> string ID
+    std::map<juce::String, std::string> stringIds;  // VST3 parameter number -> string ID
 
     int inputChannels = 0;
-    int processChannels = 0;       // channels of the bus layout the plug-in runs with
+    int processChannels = 0;  // channels of the bus layout the plug-in runs with
     std::vector<std::vector<float>> storage;
     std::vector<float*> channelPointers;
     juce::MidiBuffer noMidi;
@@ -165,8 +165,7 @@ void Vst3Plugin::setParameter(const std::string& key, const std::string& valueTe
     juce::AudioProcessorParameter* parameter = session_->find(key);
     if (parameter == nullptr) {
         std::string known;
-        for (auto* p : session_->instance->getParameters())
-            known += (known.empty() ? "" : ", ") + session_->idOf(*p);
+        for (auto* p : session_->instance->getParameters()) known += (known.empty() ? "" : ", ") + session_->idOf(*p);
         throw RenderError(ExitCode::setting, "unknown parameter '" + key + "' (the parameters are " + known + ")");
     }
 
@@ -179,8 +178,8 @@ void Vst3Plugin::setParameter(const std::string& key, const std::string& valueTe
         // A parameter with numbers for texts: the value is in its units, within its range.
         const auto value = parseNumber(valueText);
         if (!value)
-            throw RenderError(ExitCode::setting, "'" + valueText + "' is not a number (" + key + " takes " + low +
-                                                     " to " + high + ")");
+            throw RenderError(ExitCode::setting,
+                              "'" + valueText + "' is not a number (" + key + " takes " + low + " to " + high + ")");
         const double lowest = std::min(*lowNumber, *highNumber), highest = std::max(*lowNumber, *highNumber);
         const double slack = 1e-6 * std::max(1.0, std::fabs(highest - lowest));
         if (*value < lowest - slack || *value > highest + slack)
@@ -238,7 +237,7 @@ int Vst3Plugin::outputChannelsFor(int inputChannels) {
     if (session_->trySetLayout(inputChannels)) {
         session_->processChannels = inputChannels;
     } else if (inputChannels == 1 && session_->trySetLayout(2)) {
-        session_->processChannels = 2;   // the mono signal goes to both inputs
+        session_->processChannels = 2;  // the mono signal goes to both inputs
     } else {
         throw RenderError(ExitCode::setting, displayName() + " takes neither " +
                                                  (inputChannels == 1 ? "mono" : "stereo") + " nor stereo buses");

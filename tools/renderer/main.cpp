@@ -60,8 +60,8 @@ int run(int argc, char** argv) {
     if (options.outputPath) {
         const int outputChannels = plugin->outputChannelsFor(reader->format().channels);
         const int format = chooseOutputFormat(*options.outputPath, reader->format().sndfileFormat, options.encoding);
-        writer = std::make_unique<AudioFileWriter>(*options.outputPath, format, reader->format().sampleRate,
-                                                   outputChannels);
+        writer =
+            std::make_unique<AudioFileWriter>(*options.outputPath, format, reader->format().sampleRate, outputChannels);
         summary = renderFile(*plugin, *reader, *writer, outputChannels, options, stopRequested);
         summary.output.sndfileFormat = format;
         writer->finish();

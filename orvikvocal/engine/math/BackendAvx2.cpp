@@ -23,8 +23,7 @@ inline D loadFloats(const float* p) { return (D)_mm256_cvtps_pd(_mm_loadu_ps(p))
 inline void storeFloats(float* p, D y) { _mm_storeu_ps(p, _mm256_cvtpd_ps((__m256d)y)); }
 
 // Near a midpoint: (low 29 bits - (2^28 - kNearMidpoint)) mod 2^29 <= 2 kNearMidpoint.
-inline U farFromMidpoint(D y)
-{
+inline U farFromMidpoint(D y) {
     constexpr auto near = static_cast<long long>(kNearMidpoint);
     const U t = ((U)y - ((1ull << 28) - near)) & 0x1FFFFFFFull;
     return (U)_mm256_cmpgt_epi64((__m256i)t, _mm256_set1_epi64x(2 * near));

@@ -24,21 +24,18 @@ inline unsigned laneMask(U m) { return static_cast<unsigned>(toMask(m)); }
 
 // Plain conversions (GCC 12's _mm512_cvtps_pd reads an uninitialised pass-through operand).
 typedef float F __attribute__((vector_size(32)));
-inline D loadFloats(const float* p)
-{
+inline D loadFloats(const float* p) {
     F f;
     __builtin_memcpy(&f, p, sizeof f);
     return __builtin_convertvector(f, D);
 }
-inline void storeFloats(float* p, D y)
-{
+inline void storeFloats(float* p, D y) {
     const F f = __builtin_convertvector(y, F);
     __builtin_memcpy(p, &f, sizeof f);
 }
 
 // Near a midpoint: (low 29 bits - (2^28 - kNearMidpoint)) mod 2^29 <= 2 kNearMidpoint.
-inline U farFromMidpoint(D y)
-{
+inline U farFromMidpoint(D y) {
     constexpr auto near = static_cast<long long>(kNearMidpoint);
     const U t = ((U)y - ((1ull << 28) - near)) & 0x1FFFFFFFull;
     return fromMask(_mm512_cmpgt_epi64_mask((__m512i)t, _mm512_set1_epi64(2 * near)));

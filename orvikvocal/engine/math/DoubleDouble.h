@@ -19,16 +19,14 @@ inline DD fastTwoSum(double a, double b)  // |a| >= |b| or a == 0
     return {s, b - (s - a)};
 }
 
-inline DD twoSum(double a, double b)
-{
+inline DD twoSum(double a, double b) {
     const double s = a + b;
     const double bb = s - a;
     return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // Veltkamp's split: hi holds the upper 26 bits, lo the rest (|a| < 2^995).
-inline DD split(double a)
-{
+inline DD split(double a) {
     const double c = 134217729.0 * a;
     const double hi = c - (c - a);
     return {hi, a - hi};
@@ -42,8 +40,7 @@ inline DD twoProduct(double a, double b)  // Dekker
     return {p, ((x.hi * y.hi - p) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo};
 }
 
-inline DD add(DD a, DD b)
-{
+inline DD add(DD a, DD b) {
     const DD s = twoSum(a.hi, b.hi);
     const DD t = twoSum(a.lo, b.lo);
     const DD u = fastTwoSum(s.hi, s.lo + t.hi);
@@ -52,27 +49,23 @@ inline DD add(DD a, DD b)
 
 inline DD add(DD a, double b) { return add(a, DD{b, 0.0}); }
 
-inline DD mul(DD a, DD b)
-{
+inline DD mul(DD a, DD b) {
     const DD p = twoProduct(a.hi, b.hi);
     return fastTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
-inline DD mul(DD a, double b)
-{
+inline DD mul(DD a, double b) {
     const DD p = twoProduct(a.hi, b);
     return fastTwoSum(p.hi, p.lo + a.lo * b);
 }
 
-inline uint64_t bitsOf(double v)
-{
+inline uint64_t bitsOf(double v) {
     uint64_t b;
     std::memcpy(&b, &v, sizeof b);
     return b;
 }
 
-inline double fromBits(uint64_t b)
-{
+inline double fromBits(uint64_t b) {
     double v;
     std::memcpy(&v, &b, sizeof v);
     return v;
@@ -82,8 +75,7 @@ inline double fromBits(uint64_t b)
 inline double powerOfTwo(int k) { return fromBits(static_cast<uint64_t>(k + 1023) << 52); }
 
 // Nearest integer (ties to even) of |v| < 2^51.
-inline double nearestInteger(double v)
-{
+inline double nearestInteger(double v) {
     constexpr double shift = 0x1.8p52;
     return (v + shift) - shift;
 }

@@ -35,11 +35,11 @@ struct FastRange {
     float lo, hi;
 };
 constexpr FastRange kFastRange[kNumVectorFns] = {
-    {0x1p-149f, 0x1.fffffep127f},  // log10: every positive finite float
-    {-37.9f, 38.5f},               // exp10: normal float results
-    {-87.3f, 88.7f},               // exp: normal float results
-    {-128.0f, 128.0f},             // sin
-    {-128.0f, 128.0f},             // cos
+    {0x1p-149f, 0x1.fffffep127f},           // log10: every positive finite float
+    {-37.9f, 38.5f},                        // exp10: normal float results
+    {-87.3f, 88.7f},                        // exp: normal float results
+    {-128.0f, 128.0f},                      // sin
+    {-128.0f, 128.0f},                      // cos
     {-__builtin_inff(), __builtin_inff()},  // tanh: every float but NaN
 };
 
@@ -52,8 +52,8 @@ struct Kernels {
     // The double values before rounding, for inputs of the fast range (tools and tests).
     RawFn raw[kNumVectorFns];
 };
-extern const Kernels kSse2Kernels;  // BackendSse2.cpp
-extern const Kernels kAvx2Kernels;  // BackendAvx2.cpp; run only where the processor has AVX2 and FMA
+extern const Kernels kSse2Kernels;    // BackendSse2.cpp
+extern const Kernels kAvx2Kernels;    // BackendAvx2.cpp; run only where the processor has AVX2 and FMA
 extern const Kernels kAvx512Kernels;  // BackendAvx512.cpp; run only where it has AVX-512 F and DQ
 
 // The scalar forms: the SSE2 kernel on one value.

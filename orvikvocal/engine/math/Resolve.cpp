@@ -8,55 +8,46 @@
 namespace orvik::f32::detail {
 namespace {
 
-uint32_t bitsOf(float v)
-{
+uint32_t bitsOf(float v) {
     uint32_t b;
     std::memcpy(&b, &v, sizeof b);
     return b;
 }
 
-float fromBits(uint32_t b)
-{
+float fromBits(uint32_t b) {
     float v;
     std::memcpy(&v, &b, sizeof v);
     return v;
 }
 
-float outsideRange(Fn fn, float x)
-{
+float outsideRange(Fn fn, float x) {
     constexpr float inf = __builtin_inff();
-    if (x != x)
-        return x + x;  // NaN, quieted
+    if (x != x) return x + x;  // NaN, quieted
     switch (fn) {
-    case Fn::log10:
-        if (x == 0.0f)
-            return -inf;
-        return x < 0.0f ? __builtin_nanf("") : inf;
-    case Fn::exp10:
-        if (x > 39.0f)
-            return inf;
-        return x < -46.0f ? 0.0f : exp10DoubleDouble(x);
-    case Fn::exp:
-        if (x > 89.0f)
-            return inf;
-        return x < -104.0f ? 0.0f : expDoubleDouble(x);
-    case Fn::sin:
-    case Fn::cos: {
-        if (x == inf || x == -inf)
-            return __builtin_nanf("");
-        const uint32_t q = fn == Fn::cos ? 1 : 0;
-        const float a = sinLargeArgument(x < 0.0f ? -x : x, q);
-        return fn == Fn::sin && x < 0.0f ? -a : a;
-    }
-    default:
-        return x;
+        case Fn::log10:
+            if (x == 0.0f) return -inf;
+            return x < 0.0f ? __builtin_nanf("") : inf;
+        case Fn::exp10:
+            if (x > 39.0f) return inf;
+            return x < -46.0f ? 0.0f : exp10DoubleDouble(x);
+        case Fn::exp:
+            if (x > 89.0f) return inf;
+            return x < -104.0f ? 0.0f : expDoubleDouble(x);
+        case Fn::sin:
+        case Fn::cos: {
+            if (x == inf || x == -inf) return __builtin_nanf("");
+            const uint32_t q = fn == Fn::cos ? 1 : 0;
+            const float a = sinLargeArgument(x < 0.0f ? -x : x, q);
+            return fn == Fn::sin && x < 0.0f ? -a : a;
+        }
+        default:
+            return x;
     }
 }
 
 }  // namespace
 
-bool findHardCase(Fn fn, float x, float& result) noexcept
-{
+bool findHardCase(Fn fn, float x, float& result) noexcept {
     const HardCaseList& list = kHardCases[static_cast<int>(fn)];
     const uint32_t key = bitsOf(x);
     int32_t lo = 0, hi = list.count;
@@ -74,12 +65,10 @@ bool findHardCase(Fn fn, float x, float& result) noexcept
     return false;
 }
 
-void resolveLanes(Fn fn, const double* x, const double* y, unsigned mask, float* out) noexcept
-{
+void resolveLanes(Fn fn, const double* x, const double* y, unsigned mask, float* out) noexcept {
     const FastRange range = kFastRange[static_cast<int>(fn)];
     for (int j = 0; mask != 0; ++j, mask >>= 1) {
-        if ((mask & 1) == 0)
-            continue;
+        if ((mask & 1) == 0) continue;
         const auto v = static_cast<float>(x[j]);
         float listed;
         if (findHardCase(fn, v, listed))
@@ -91,13 +80,12 @@ void resolveLanes(Fn fn, const double* x, const double* y, unsigned mask, float*
     }
 }
 
-float sinLargeArgument(float x, uint32_t q) noexcept
-{
+float sinLargeArgument(float x, uint32_t q) noexcept {
     // x = M 2^e exactly, M < 2^24; x 2/pi = M G 2^(e - 256) with G = floor(2/pi 2^256) (the
     // truncation of 2/pi costs below 2^-128). Of M G, the bits from 2^(256 - e) up give the
     // quadrant (mod 4), the 128 below it the fraction.
-    static constexpr uint64_t kG[4] = {0xfe5163abdebbc561ull, 0xdb6295993c439041ull,
-                                       0xfc2757d1f534ddc0ull, 0xa2f9836e4e441529ull};
+    static constexpr uint64_t kG[4] = {0xfe5163abdebbc561ull, 0xdb6295993c439041ull, 0xfc2757d1f534ddc0ull,
+                                       0xa2f9836e4e441529ull};
     const uint32_t bits = bitsOf(x);
     const int e = static_cast<int>((bits >> 23) & 0xFF) - 150;
     const uint64_t m = (bits & 0x7FFFFF) | 0x800000;
@@ -112,18 +100,15 @@ float sinLargeArgument(float x, uint32_t q) noexcept
     const auto window = [&p](int lo) -> uint64_t {  // bits lo .. lo + 63 of M G
         const int w = lo / 64, s = lo % 64;
         uint64_t v = p[w] >> s;
-        if (s != 0 && w + 1 < 5)
-            v |= p[w + 1] << (64 - s);
+        if (s != 0 && w + 1 < 5) v |= p[w + 1] << (64 - s);
         return v;
     };
     const int point = 256 - e;  // |x| > 128 gives e >= -16, so 152 <= point <= 272
     uint32_t quadrant = static_cast<uint32_t>(window(point)) & 3;
-    unsigned __int128 fraction =
-        (static_cast<unsigned __int128>(window(point - 64)) << 64) | window(point - 128);
+    unsigned __int128 fraction = (static_cast<unsigned __int128>(window(point - 64)) << 64) | window(point - 128);
     // Round to the nearest quadrant: a fraction of one half or more counts from the next.
     __int128 f = static_cast<__int128>(fraction);
-    if ((fraction >> 127) != 0)
-        quadrant += 1;  // f, read as signed, is then fraction - 1
+    if ((fraction >> 127) != 0) quadrant += 1;                        // f, read as signed, is then fraction - 1
     const double r = static_cast<double>(f) * 4.616155521099502e-39;  // f 2^-128 pi/2
     return static_cast<float>(sinOfReduced(r, quadrant + q));
 }
