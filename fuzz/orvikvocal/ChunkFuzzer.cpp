@@ -7,18 +7,6 @@
 
 #include "FuzzedPlugin.h"
 
-namespace {
-
-float littleEndianFloat(const unsigned char* bytes) {
-    uint32_t bits = 0;
-    for (int b = 0; b < 4; ++b) bits |= static_cast<uint32_t>(bytes[b]) << (8 * b);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace fuzzing;
     if (size == 0 || size > 4096) return 0;

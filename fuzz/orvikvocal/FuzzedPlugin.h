@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "orvikvocal/vst2/Vst2Interface.h"
 
@@ -19,6 +20,15 @@ namespace fuzzing {
             std::abort();                                                                      \
         }                                                                                      \
     } while (false)
+
+// A knob value as a saved chunk stores it: four bytes, little-endian.
+inline float littleEndianFloat(const uint8_t* bytes) {
+    uint32_t bits = 0;
+    for (int b = 0; b < 4; ++b) bits |= static_cast<uint32_t>(bytes[b]) << (8 * b);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
 
 inline intptr_t dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                          float opt = 0.0f) {

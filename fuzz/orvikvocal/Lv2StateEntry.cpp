@@ -60,14 +60,6 @@ LV2_State_Status store(LV2_State_Handle handle, uint32_t, const void* value, siz
     return LV2_STATE_SUCCESS;
 }
 
-float littleEndianFloat(const uint8_t* bytes) {
-    uint32_t bits = 0;
-    for (int b = 0; b < 4; ++b) bits |= static_cast<uint32_t>(bytes[b]) << (8 * b);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
 class Instance {
 public:
     explicit Instance(UridMap& map) : map(map) {

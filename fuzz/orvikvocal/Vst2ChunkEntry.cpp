@@ -11,14 +11,6 @@ namespace fuzzing {
 
 namespace {
 
-float littleEndianFloat(const uint8_t* bytes) {
-    uint32_t bits = 0;
-    for (int b = 0; b < 4; ++b) bits |= static_cast<uint32_t>(bytes[b]) << (8 * b);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-
 std::vector<uint8_t> savedChunk(AEffect* effect) {
     void* saved = nullptr;
     const intptr_t size = dispatch(effect, effGetChunk, 0, 0, &saved);
