@@ -162,7 +162,6 @@ Lv2Plugin::Impl::Impl(const std::string& bundlePath) {
     std::string folder = bundlePath;
     if (folder.empty() || folder.back() != '/') folder += '/';
     const Node bundle{lilv_new_file_uri(world, nullptr, folder.c_str())};
-    lilv_world_load_specifications(world);
     lilv_world_load_bundle(world, bundle.get());
     const LilvPlugins* all = lilv_world_get_all_plugins(world);
     LILV_FOREACH(plugins, i, all) {
